@@ -1,0 +1,71 @@
+# zu_add_plugin(<target>
+#     NAME <product name> CODE <four characters> VERSION <x.y.z>
+#     VST3_CATEGORIES <Fx|...> AAX_CATEGORIES <category...> BUNDLE_ID <id>
+#     LIBRARY <the product's static library> SOURCES <entry point source...>
+#     [TEST_ONLY] [HOST_TEST_ARGS <arguments of zu_vst3_host>...])
+#
+# Declares one plug-in of the family: the VST3 module (and the AAX module
+# when ZU_AAX_SDK_PATH names an SDK), linking the product library, the shared
+# foundation and the prebuilt JUCE modules. Installed into ZU_VST3_INSTALL_DIR
+# unless TEST_ONLY. With tests on, the project's VST3 test host loads the
+# module as one CTest test; HOST_TEST_ARGS tell it what to expect beyond the
+# family's defaults (four 16-channel buses each way, latency 0).
+
+set(ZU_MANUFACTURER_NAME "Morvane Dodover")
+set(ZU_MANUFACTURER_CODE "Vmnq")
+
+set(ZU_PLUGIN_FORMATS VST3)
+if(ZU_AAX_SDK_PATH)
+    juce_set_aax_sdk_path("${ZU_AAX_SDK_PATH}")
+    list(APPEND ZU_PLUGIN_FORMATS AAX)
+endif()
+
+function(zu_add_plugin target)
+    cmake_parse_arguments(ARG "TEST_ONLY" "NAME;CODE;VERSION;BUNDLE_ID;LIBRARY"
+        "VST3_CATEGORIES;AAX_CATEGORIES;SOURCES;HOST_TEST_ARGS" ${ARGN})
+
+    string(REPLACE "|" ";" vst3_categories "${ARG_VST3_CATEGORIES}")
+    list(TRANSFORM ARG_AAX_CATEGORIES PREPEND ePlugInCategory_ OUTPUT_VARIABLE aax_categories)
+
+    juce_add_plugin(${target}
+        PRODUCT_NAME "${ARG_NAME}"
+        COMPANY_NAME "${ZU_MANUFACTURER_NAME}"
+        PLUGIN_MANUFACTURER_CODE ${ZU_MANUFACTURER_CODE}
+        PLUGIN_CODE ${ARG_CODE}
+        VERSION ${ARG_VERSION}
+        BUNDLE_ID "${ARG_BUNDLE_ID}"
+        FORMATS ${ZU_PLUGIN_FORMATS}
+        VST3_CATEGORIES ${vst3_categories}
+        AAX_CATEGORY ${aax_categories}
+        IS_SYNTH FALSE
+        NEEDS_MIDI_INPUT FALSE
+        NEEDS_MIDI_OUTPUT FALSE
+        IS_MIDI_EFFECT FALSE
+        EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+        COPY_PLUGIN_AFTER_BUILD FALSE)
+
+    target_sources(${target} PRIVATE ${ARG_SOURCES})
+    # Debian's JUCE carries no VST2 interface headers.
+    target_compile_definitions(${target} PUBLIC JUCE_VST3_CAN_REPLACE_VST2=0)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBRARY} zu_shared zu_juce zu_warnings)
+
+    set(bundle "$<GENEX_EVAL:$<TARGET_PROPERTY:${target}_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+    if(ZU_BUILD_TESTS)
+        add_test(NAME vst3host.${ARG_NAME}
+            COMMAND zu_vst3_host "${bundle}" --name "${ARG_NAME}" ${ARG_HOST_TEST_ARGS})
+        set_tests_properties(vst3host.${ARG_NAME} PROPERTIES TIMEOUT 300)
+    endif()
+
+    if(NOT ARG_TEST_ONLY)
+        install(DIRECTORY "${bundle}/" DESTINATION "${ZU_VST3_INSTALL_DIR}/${ARG_NAME}.vst3"
+            USE_SOURCE_PERMISSIONS)
+    endif()
+endfunction()
+
+# The warnings every target of the project's own is built with.
+add_library(zu_warnings INTERFACE)
+target_compile_options(zu_warnings INTERFACE -Wall -Wextra -Wshadow -Wno-unused-parameter)
+if(ZU_SANITIZE)
+    target_compile_options(zu_warnings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+    target_link_options(zu_warnings INTERFACE -fsanitize=address,undefined)
+endif()

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace zu
+{
+
+/** The block size processors prepare for: the host's, or 512 when the host
+    announces none (0 or less), so that no buffer is sized for nothing and no
+    schedule divides by zero. */
+inline int effectiveBlockSize(int hostBlockSize) { return hostBlockSize > 0 ? hostBlockSize : 512; }
+
+/** Hands a processor its block in pieces no longer than the prepared size.
+
+    Hosts may send longer blocks than they announced; a block within the
+    prepared size goes through as it is, a longer one is copied piece by piece
+    through a buffer allocated in prepare(), so nothing is allocated on the
+    audio thread. In pieces, channels beyond the prepared channel count are
+    left as they came. prepare() on the message thread, process() on the audio
+    thread, never concurrently. */
+template <typename SampleType>
+class BlockSlicer
+{
+public:
+    void prepare(int numChannels, int maximumBlockSize)
+    {
+        maxBlock = effectiveBlockSize(maximumBlockSize);
+        piece.setSize(juce::jmax(0, numChannels), maxBlock, false, true, false);
+    }
+
+    int getMaximumBlockSize() const noexcept { return maxBlock; }
+
+    /** Calls process(AudioBuffer<SampleType>&) once for a block within the
+        prepared size, else once per piece, in order. */
+    template <typename Fn>
+    void process(juce::AudioBuffer<SampleType>& buffer, Fn&& processPiece)
+    {
+        const int total = buffer.getNumSamples();
+        if (total <= maxBlock)
+        {
+            processPiece(buffer);
+            return;
+        }
+
+        const int channels = juce::jmin(buffer.getNumChannels(), piece.getNumChannels());
+        for (int start = 0; start < total; start += maxBlock)
+        {
+            const int length = juce::jmin(maxBlock, total - start);
+            piece.setSize(channels, length, false, false, true);
+            for (int ch = 0; ch < channels; ++ch)
+                piece.copyFrom(ch, 0, buffer, ch, start, length);
+
+            processPiece(piece);
+
+            for (int ch = 0; ch < channels; ++ch)
+                buffer.copyFrom(ch, start, piece, ch, 0, length);
+        }
+    }
+
+private:
+    juce::AudioBuffer<SampleType> piece;
+    int maxBlock = effectiveBlockSize(0);
+};
+
+} // namespace zu

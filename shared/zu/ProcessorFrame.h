@@ -1,0 +1,40 @@
+#pragma once
+
+#include "zu/AmbisonicBuses.h"
+#include "zu/AmbisonicOrderDetector.h"
+#include "zu/BlockSlicer.h"
+#include "zu/HostFacingDefaults.h"
+#include "zu/ParameterState.h"
+
+#include <atomic>
+
+namespace zu
+{
+
+/** The frame's part of prepareToPlay: restarts the order detector's schedule
+    and sizes the slicer for the processor's channels and the block size. */
+template <typename SampleType>
+void prepareFrame(AmbisonicOrderDetector& detector, BlockSlicer<SampleType>& slicer, double sampleRate,
+                  int hostBlockSize, int numChannels, float holdMs = orderDetectionHoldMs)
+{
+    const int blockSize = effectiveBlockSize(hostBlockSize);
+    prepareOrderDetector(detector, sampleRate, blockSize, holdMs);
+    slicer.prepare(numChannels, blockSize);
+}
+
+/** Runs the detector on a block before the processor changes it and
+    publishes the result for the editor. The order returned never exceeds
+    maxOrder, however wide the host's buffer. Audio thread. */
+template <typename SampleType>
+int detectAndPublishOrder(AmbisonicOrderDetector& detector, const juce::AudioBuffer<SampleType>& block,
+                          int maxOrder, std::atomic<int>& published)
+{
+    const int order = juce::jmin(detectAmbisonicOrder(detector, block), maxOrder);
+    published.store(order);
+    return order;
+}
+
+/** Channels of an order: (order + 1)^2, none for a negative order. */
+constexpr int channelsForOrder(int order) { return order < 0 ? 0 : (order + 1) * (order + 1); }
+
+} // namespace zu

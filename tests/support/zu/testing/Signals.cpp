@@ -1,0 +1,45 @@
+#include "zu/testing/Signals.h"
+
+#include <cmath>
+#include <random>
+
+namespace zu::testing
+{
+
+template <typename SampleType>
+void fillNoise(juce::AudioBuffer<SampleType>& buffer, SampleType amplitude, std::uint32_t seed)
+{
+    std::mt19937 engine(seed);
+    std::uniform_real_distribution<double> dist(-1.0, 1.0);
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample(ch, i, (SampleType)(amplitude * dist(engine)));
+}
+
+template <typename SampleType>
+void fillSine(juce::AudioBuffer<SampleType>& buffer, int channel, double frequency, double sampleRate,
+              SampleType amplitude)
+{
+    const double step = juce::MathConstants<double>::twoPi * frequency / sampleRate;
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        buffer.setSample(channel, i, (SampleType)(amplitude * std::sin(step * i)));
+}
+
+template <typename SampleType>
+bool allFinite(const juce::AudioBuffer<SampleType>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (!std::isfinite(buffer.getSample(ch, i)))
+                return false;
+    return true;
+}
+
+template void fillNoise<float>(juce::AudioBuffer<float>&, float, std::uint32_t);
+template void fillNoise<double>(juce::AudioBuffer<double>&, double, std::uint32_t);
+template void fillSine<float>(juce::AudioBuffer<float>&, int, double, double, float);
+template void fillSine<double>(juce::AudioBuffer<double>&, int, double, double, double);
+template bool allFinite<float>(const juce::AudioBuffer<float>&);
+template bool allFinite<double>(const juce::AudioBuffer<double>&);
+
+} // namespace zu::testing

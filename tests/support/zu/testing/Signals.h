@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstdint>
+
+namespace zu::testing
+{
+
+/** Fills every channel with independent uniform noise in [-amplitude, amplitude]. */
+template <typename SampleType>
+void fillNoise(juce::AudioBuffer<SampleType>& buffer, SampleType amplitude, std::uint32_t seed);
+
+/** Fills one channel with a sine of the given frequency in Hz. */
+template <typename SampleType>
+void fillSine(juce::AudioBuffer<SampleType>& buffer, int channel, double frequency, double sampleRate,
+              SampleType amplitude = SampleType(1));
+
+/** True when every sample of the buffer is finite. */
+template <typename SampleType>
+bool allFinite(const juce::AudioBuffer<SampleType>& buffer);
+
+} // namespace zu::testing

@@ -1,0 +1,140 @@
+// zu_vst3_host <bundle.vst3> --name <plug-in name> [options]
+//
+// Loads one VST3 module through JUCE's hosting code and runs the checks a
+// host relies on. Prints one line per check; the exit code is the number of
+// failed checks (or 100 when the module cannot be loaded).
+//
+// Options:
+//   --inputs 16,16,16,16     channels of each input bus
+//   --outputs 16,16,16,16    channels of each output bus
+//   --input-name <text>      name of every input bus
+//   --output-name <text>     name of every output bus
+//   --latency <samples>      reported latency
+//   --min-parameters <n>     fewest parameters the host must see
+//   --no-editor              skip opening the editor (needs an X display)
+//   --no-layout-proposals    skip proposing bus layouts the module must refuse
+
+#include "HostChecks.h"
+
+#include <iostream>
+
+namespace
+{
+
+juce::Array<int> parseChannels(const juce::String& text)
+{
+    juce::Array<int> channels;
+    for (const auto& part : juce::StringArray::fromTokens(text, ",", ""))
+        if (part.isNotEmpty())
+            channels.add(part.getIntValue());
+    return channels;
+}
+
+bool parseArguments(const juce::StringArray& args, juce::String& bundle, zu::host::Expectations& expected)
+{
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        const auto next = [&]() { return i + 1 < args.size() ? args[++i] : juce::String(); };
+
+        if (arg == "--name")
+            expected.name = next();
+        else if (arg == "--inputs")
+            expected.inputBusChannels = parseChannels(next());
+        else if (arg == "--outputs")
+            expected.outputBusChannels = parseChannels(next());
+        else if (arg == "--input-name")
+            expected.inputBusName = next();
+        else if (arg == "--output-name")
+            expected.outputBusName = next();
+        else if (arg == "--latency")
+            expected.latencySamples = next().getIntValue();
+        else if (arg == "--min-parameters")
+            expected.minimumParameters = next().getIntValue();
+        else if (arg == "--no-editor")
+            expected.openEditor = false;
+        else if (arg == "--no-layout-proposals")
+            expected.proposeWideLayouts = false;
+        else if (bundle.isEmpty() && !arg.startsWith("--"))
+            bundle = arg;
+        else
+        {
+            std::cerr << "unknown argument: " << arg << std::endl;
+            return false;
+        }
+    }
+    return bundle.isNotEmpty() && expected.name.isNotEmpty();
+}
+
+int runChecks(const juce::StringArray& args)
+{
+    juce::String bundle;
+    zu::host::Expectations expected;
+    if (!parseArguments(args, bundle, expected))
+    {
+        std::cerr << "usage: zu_vst3_host <bundle.vst3> --name <plug-in name> [options]" << std::endl;
+        return 100;
+    }
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile(types, juce::File::getCurrentWorkingDirectory().getChildFile(bundle).getFullPathName());
+
+    if (types.size() != 1)
+    {
+        std::cout << "FAIL module offers " << types.size() << " plug-ins, expected 1" << std::endl;
+        return 100;
+    }
+
+    juce::String error;
+    auto plugin = format.createInstanceFromDescription(*types[0], expected.sampleRate, expected.maximumBlockSize,
+                                                       error);
+    if (plugin == nullptr)
+    {
+        std::cout << "FAIL module could not be instantiated: " << error << std::endl;
+        return 100;
+    }
+
+    zu::host::Report report;
+    zu::host::checkIdentity(*plugin, expected, report);
+    zu::host::checkBuses(*plugin, expected, report);
+    zu::host::checkStateRoundTrip(*plugin, report);
+    zu::host::checkForeignStateIgnored(*plugin, report);
+    zu::host::checkProcessing(*plugin, expected, report);
+    if (expected.proposeWideLayouts)
+        zu::host::checkWideLayoutsRefused(*plugin, expected, report);
+    if (expected.openEditor)
+        zu::host::checkEditor(*plugin, report);
+
+    plugin.reset();
+    std::cout << (report.failures() == 0 ? "all checks passed" : juce::String(report.failures()) + " checks failed")
+              << std::endl;
+    return juce::jmin(report.failures(), 99);
+}
+
+// An application rather than a bare main, as real hosts are: JUCE then sets
+// up X11 threading and error handling for the editors.
+class HostApplication final : public juce::JUCEApplicationBase
+{
+public:
+    const juce::String getApplicationName() override { return "zu_vst3_host"; }
+    const juce::String getApplicationVersion() override { return "1"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise(const juce::String&) override
+    {
+        setApplicationReturnValue(runChecks(getCommandLineParameterArray()));
+        quit();
+    }
+
+    void shutdown() override {}
+    void anotherInstanceStarted(const juce::String&) override {}
+    void systemRequestedQuit() override { quit(); }
+    void suspended() override {}
+    void resumed() override {}
+    void unhandledException(const std::exception*, const juce::String&, int) override {}
+};
+
+} // namespace
+
+START_JUCE_APPLICATION(HostApplication)
