@@ -3,6 +3,7 @@
 #include "zu/AmbisonicBuses.h"
 #include "zu/AmbisonicOrderDetector.h"
 #include "zu/BlockSlicer.h"
+#include "zu/Decibels.h"
 #include "zu/HostFacingDefaults.h"
 #include "zu/ParameterState.h"
 
