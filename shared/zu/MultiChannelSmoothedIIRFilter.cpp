@@ -1,0 +1,284 @@
+#include "zu/MultiChannelSmoothedIIRFilter.h"
+
+#include "zu/BlockSlicer.h"
+
+#include <cmath>
+
+namespace zu
+{
+namespace
+{
+
+using Format = juce::AudioData::Format<juce::AudioData::Float32, juce::AudioData::NativeEndian>;
+
+constexpr std::uint64_t biquadOrder = 2;
+constexpr int registersPerGroup = (int)biquadOrder;
+
+int groupsFor(int numChannels)
+{
+    return juce::jmax(0, (numChannels + MultiChannelSmoothedIIRFilter::lanes - 1) /
+                             MultiChannelSmoothedIIRFilter::lanes);
+}
+
+} // namespace
+
+MultiChannelSmoothedIIRFilter::MultiChannelSmoothedIIRFilter()
+    : coefficients(new juce::dsp::IIR::Coefficients<float>(1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f))
+{
+    targetCoefficients = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    rampCoefficients = targetCoefficients;
+    targetRoots = currentRoots = biquadToRoots(targetCoefficients.data());
+}
+
+MultiChannelSmoothedIIRFilter::~MultiChannelSmoothedIIRFilter() = default;
+
+void MultiChannelSmoothedIIRFilter::prepare(double sampleRate, int maximumBlockSize, int numChannels)
+{
+    const int groups = groupsFor(numChannels);
+    spec = {sampleRate, (juce::uint32)effectiveBlockSize(maximumBlockSize), (juce::uint32)groups};
+    numActiveGroups = groups;
+    reset();
+}
+
+void MultiChannelSmoothedIIRFilter::setActiveChannels(int numChannels) noexcept
+{
+    numActiveGroups = juce::jmin(allocatedGroups, groupsFor(numChannels));
+}
+
+void MultiChannelSmoothedIIRFilter::reset()
+{
+    const int groups = (int)spec.numChannels;
+    const int blockSize = (int)spec.maximumBlockSize;
+
+    if (state == nullptr || groups != allocatedGroups || blockSize != allocatedBlockSize)
+    {
+        simdBlock = juce::dsp::AudioBlock<Register>(simdStorage, (size_t)groups, (size_t)blockSize);
+        silentLanes =
+            juce::dsp::AudioBlock<float>(silentStorage, (size_t)(groups * lanes), (size_t)blockSize);
+        channelPointers.calloc((size_t)juce::jmax(1, groups * lanes));
+
+        const int registers = juce::jmax(4, groups * registersPerGroup);
+        stateStorage.calloc((size_t)registers * sizeof(Register) + alignof(Register));
+        state = juce::snapPointerToAlignment(juce::unalignedPointerCast<Register*>(stateStorage.get()),
+                                             alignof(Register));
+
+        allocatedGroups = groups;
+        allocatedBlockSize = blockSize;
+    }
+
+    stateOrder = biquadOrder;
+    numActiveGroups = juce::jlimit(0, allocatedGroups, numActiveGroups);
+
+    for (size_t g = 0; g < simdBlock.getNumChannels(); ++g)
+        std::fill_n(simdBlock.getChannelPointer(g), simdBlock.getNumSamples(), Register::expand(0.0f));
+    silentLanes.clear();
+    std::fill_n(state, juce::jmax(4, allocatedGroups * registersPerGroup), Register::expand(0.0f));
+
+    Coefficients5 shared;
+    if (readSharedCoefficients(shared))
+        targetCoefficients = shared;
+    rampCoefficients = targetCoefficients;
+    rootIncrements.fill(0.0);
+    targetRoots = biquadToRoots(targetCoefficients.data());
+    currentRoots = targetRoots;
+}
+
+bool MultiChannelSmoothedIIRFilter::readSharedCoefficients(Coefficients5& destination) const noexcept
+{
+    if (coefficients == nullptr || coefficients->coefficients.size() != (int)destination.size())
+        return false;
+
+    const float* raw = coefficients->getRawCoefficients();
+    for (size_t k = 0; k < destination.size(); ++k)
+    {
+        if (!std::isfinite(raw[k]))
+            return false;
+        destination[k] = raw[k];
+    }
+    return true;
+}
+
+void MultiChannelSmoothedIIRFilter::startRampIfChanged() noexcept
+{
+    Coefficients5 shared;
+    if (!readSharedCoefficients(shared) || shared == targetCoefficients)
+        return;
+
+    targetCoefficients = shared;
+    targetRoots = biquadToRoots(shared.data());
+
+    // A set without finite roots (b0 = 0) has no path to glide along: take it at once.
+    if (!areFinite(targetRoots) || !areFinite(currentRoots))
+    {
+        rampCoefficients = targetCoefficients;
+        if (areFinite(targetRoots))
+            currentRoots = targetRoots;
+        isRamping = false;
+        return;
+    }
+
+    for (size_t k = 0; k < targetRoots.size(); ++k)
+        rootIncrements[k] = (targetRoots[k] - currentRoots[k]) / (double)rampLength;
+    rampCounter = 0;
+    isRamping = true;
+}
+
+void MultiChannelSmoothedIIRFilter::stepRamp() noexcept
+{
+    const int r = rampCounter++;
+    if (r >= rampLength)
+    {
+        rampCoefficients = targetCoefficients;
+        currentRoots = targetRoots;
+        isRamping = false;
+        return;
+    }
+
+    for (size_t k = 0; k < currentRoots.size(); ++k)
+        currentRoots[k] += rootIncrements[k];
+    rampCoefficients = rootsToBiquad(currentRoots);
+}
+
+void MultiChannelSmoothedIIRFilter::process(juce::AudioBuffer<float>& buffer) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (stateOrder != biquadOrder)
+        reset(); // never prepared: the one case that allocates
+
+    startRampIfChanged();
+
+    const int total = buffer.getNumSamples();
+    if (allocatedBlockSize <= 0)
+        return;
+
+    for (int start = 0; start < total; start += allocatedBlockSize)
+        processPiece(buffer, start, juce::jmin(allocatedBlockSize, total - start));
+}
+
+void MultiChannelSmoothedIIRFilter::processPiece(juce::AudioBuffer<float>& buffer, int start,
+                                                 int numSamples) noexcept
+{
+    const int numChannels = buffer.getNumChannels();
+    const int groups = juce::jmin(groupsFor(numChannels), numActiveGroups, allocatedGroups);
+    if (groups <= 0 || numSamples <= 0)
+        return;
+
+    for (int lane = 0; lane < groups * lanes; ++lane)
+        channelPointers[lane] = lane < numChannels ? buffer.getWritePointer(lane, start)
+                                                   : silentLanes.getChannelPointer((size_t)lane);
+
+    // Lanes past the buffer's channels are filtered from silence; their output goes to the silent lanes.
+    for (int g = 0; g < groups; ++g)
+    {
+        const int present = juce::jlimit(0, lanes, numChannels - g * lanes);
+        juce::AudioData::interleaveSamples(
+            juce::AudioData::NonInterleavedSource<Format>{channelPointers.get() + g * lanes, present},
+            juce::AudioData::InterleavedDest<Format>{
+                reinterpret_cast<float*>(simdBlock.getChannelPointer((size_t)g)), lanes},
+            numSamples);
+    }
+
+    if (isRamping)
+        processGliding(groups, numSamples);
+    else
+        for (int g = 0; g < groups; ++g)
+            processGroup(g, 0, numSamples);
+
+    clearNonFiniteState(groups);
+
+    for (int g = 0; g < groups; ++g)
+        juce::AudioData::deinterleaveSamples(
+            juce::AudioData::InterleavedSource<Format>{
+                reinterpret_cast<const float*>(simdBlock.getChannelPointer((size_t)g)), lanes},
+            juce::AudioData::NonInterleavedDest<Format>{channelPointers.get() + g * lanes, lanes},
+            numSamples);
+}
+
+void MultiChannelSmoothedIIRFilter::processGliding(int groups, int numSamples) noexcept
+{
+    for (int n = 0; n < numSamples; ++n)
+    {
+        stepRamp();
+        if (!isRamping)
+        {
+            for (int g = 0; g < groups; ++g)
+                processGroup(g, n, numSamples - n);
+            return;
+        }
+
+        const auto b0 = Register::expand(rampCoefficients[0]);
+        const auto b1 = Register::expand(rampCoefficients[1]);
+        const auto b2 = Register::expand(rampCoefficients[2]);
+        const auto a1 = Register::expand(rampCoefficients[3]);
+        const auto a2 = Register::expand(rampCoefficients[4]);
+
+        for (int g = 0; g < groups; ++g)
+        {
+            auto& s1 = state[g * registersPerGroup];
+            auto& s2 = state[g * registersPerGroup + 1];
+            auto& sample = simdBlock.getChannelPointer((size_t)g)[n];
+
+            const auto x = sample;
+            const auto y = b0 * x + s1;
+            s1 = b1 * x - a1 * y + s2;
+            s2 = b2 * x - a2 * y;
+            sample = y;
+        }
+    }
+}
+
+void MultiChannelSmoothedIIRFilter::processGroup(int group, int start, int numSamples) noexcept
+{
+    const auto b0 = Register::expand(targetCoefficients[0]);
+    const auto b1 = Register::expand(targetCoefficients[1]);
+    const auto b2 = Register::expand(targetCoefficients[2]);
+    const auto a1 = Register::expand(targetCoefficients[3]);
+    const auto a2 = Register::expand(targetCoefficients[4]);
+
+    auto s1 = state[group * registersPerGroup];
+    auto s2 = state[group * registersPerGroup + 1];
+    auto* samples = simdBlock.getChannelPointer((size_t)group) + start;
+
+    const auto tick = [&](Register& sample)
+    {
+        const auto x = sample;
+        const auto y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        sample = y;
+    };
+
+    int n = 0;
+    for (; n + 4 <= numSamples; n += 4)
+    {
+        tick(samples[n]);
+        tick(samples[n + 1]);
+        tick(samples[n + 2]);
+        tick(samples[n + 3]);
+    }
+    for (; n < numSamples; ++n)
+        tick(samples[n]);
+
+    state[group * registersPerGroup] = s1;
+    state[group * registersPerGroup + 1] = s2;
+}
+
+void MultiChannelSmoothedIIRFilter::clearNonFiniteState(int groups) noexcept
+{
+    for (int g = 0; g < groups; ++g)
+    {
+        auto& s1 = state[g * registersPerGroup];
+        auto& s2 = state[g * registersPerGroup + 1];
+        for (size_t lane = 0; lane < (size_t)lanes; ++lane)
+        {
+            if (!std::isfinite(s1.get(lane)) || !std::isfinite(s2.get(lane)))
+            {
+                s1.set(lane, 0.0f);
+                s2.set(lane, 0.0f);
+            }
+        }
+    }
+}
+
+} // namespace zu

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "zu/BiquadRoots.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+namespace zu
+{
+
+/** One biquad run alike on every processed channel, four channels per SIMD
+    register, in place.
+
+    The owner writes new values into `coefficients` (normalised, five values
+    b0 b1 b2 a1 a2) before a call of process(); the filter notices the change
+    there and glides to it over `rampLength` samples by moving the section's
+    gain, zeros and poles in straight lines, rebuilding the coefficients at
+    every sample. So sweeping a band never clicks, and every set passed on
+    the way is stable when the end points are. Sets that are not finite are
+    ignored; a channel state that turns non-finite (a NaN in the input) is
+    cleared at the end of its block, so it cannot stick.
+
+    Preparation: set `spec` (its numChannels is the number of four-channel
+    groups to allocate) and `numActiveGroups`, write the coefficients, call
+    reset(); prepare() does all of it. process() and setActiveChannels() run
+    on the audio thread and never allocate; reset() allocates only when the
+    sizes in `spec` changed, so the owner calls it from prepareToPlay. */
+class MultiChannelSmoothedIIRFilter
+{
+public:
+    using Register = juce::dsp::SIMDRegister<float>;
+    static constexpr int lanes = (int)Register::SIMDNumElements;
+
+    MultiChannelSmoothedIIRFilter();
+    ~MultiChannelSmoothedIIRFilter();
+
+    /** The owner's preparation for up to numChannels channels: spec, active
+        groups for all of them, reset(). The coefficients are kept. */
+    void prepare(double sampleRate, int maximumBlockSize, int numChannels);
+
+    /** Limits the processing to the groups that hold numChannels channels
+        (for an order change: (order + 1)^2 channels), never more than were
+        allocated. Audio thread. */
+    void setActiveChannels(int numChannels) noexcept;
+
+    /** Allocates for `spec` when its sizes changed, zeroes the state and the
+        silent lanes, and snaps the roots to the current coefficients, so a
+        running glide ends at once. */
+    void reset();
+
+    /** Filters the first 4 x (active groups) channels in place; lanes beyond
+        the buffer's channels read from and write to silent lanes, so no
+        channel past the buffer's is touched. Blocks longer than prepared are
+        processed in pieces. */
+    void process(juce::AudioBuffer<float>& buffer) noexcept;
+
+    bool isGliding() const noexcept { return isRamping; }
+    int getNumAllocatedGroups() const noexcept { return allocatedGroups; }
+
+    /** Shared with the owner, who writes new values in place. Identity after construction. */
+    juce::dsp::IIR::Coefficients<float>::Ptr coefficients;
+
+    /** Four-channel groups processed per block; never above the allocated groups. */
+    int numActiveGroups = 1;
+
+    /** Sample rate, maximum block size and, in numChannels, the number of groups to allocate. */
+    juce::dsp::ProcessSpec spec{44100.0, 0, 0};
+
+    const int rampLength = 1024;
+
+private:
+    using Coefficients5 = std::array<float, 5>;
+
+    bool readSharedCoefficients(Coefficients5& destination) const noexcept;
+    void startRampIfChanged() noexcept;
+    void stepRamp() noexcept;
+    void processGliding(int groups, int numSamples) noexcept;
+    void processGroup(int group, int start, int numSamples) noexcept;
+    void clearNonFiniteState(int groups) noexcept;
+    void processPiece(juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
+
+    Coefficients5 targetCoefficients{};
+    Coefficients5 rampCoefficients{};
+    BiquadRoots targetRoots{};
+    BiquadRoots currentRoots{};
+    BiquadRoots rootIncrements{};
+
+    juce::HeapBlock<char> simdStorage;
+    juce::dsp::AudioBlock<Register> simdBlock;
+    juce::HeapBlock<char> silentStorage;
+    juce::dsp::AudioBlock<float> silentLanes;
+    juce::HeapBlock<float*> channelPointers;
+    juce::HeapBlock<char> stateStorage;
+    Register* state = nullptr; // stateOrder registers per group: s1, s2
+
+    std::uint64_t stateOrder = 0;
+    int allocatedGroups = 0;
+    int allocatedBlockSize = 0;
+    bool isRamping = false;
+    int rampCounter = 0;
+
+    JUCE_DECLARE_NON_COPYABLE(MultiChannelSmoothedIIRFilter)
+};
+
+} // namespace zu
