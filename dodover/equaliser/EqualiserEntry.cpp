@@ -1,0 +1,6 @@
+#include "ZuzoDeAudioProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new zu::equaliser::ZuzoDeAudioProcessor();
+}

@@ -1,0 +1,336 @@
+#include "EqualiserTestSupport.h"
+#include "zu/testing/AllocationGuard.h"
+#include "zu/testing/Cookbook.h"
+#include "zu/testing/Signals.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace zu::equaliser;
+using test::parameterValue;
+using test::setParameter;
+using zu::testing::CookbookType;
+
+class EqualiserProcessor : public ::testing::Test
+{
+protected:
+    zu::FixedHostEnvironment host = test::vst3Host();
+    zu::ScopedHostEnvironment scoped{host};
+    ZuzoDeAudioProcessor processor;
+    juce::MidiBuffer midi;
+
+    void processInBlocks(juce::AudioBuffer<float>& buffer, int blockSize)
+    {
+        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+        {
+            const int count = juce::jmin(blockSize, buffer.getNumSamples() - start);
+            juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                           count);
+            processor.processBlock(block, midi);
+        }
+    }
+
+    // Level change in dB of a sine on W after the glides have settled.
+    double measureGainDb(double frequency, double rate)
+    {
+        const int total = (int)(rate * 1.5);
+        juce::AudioBuffer<float> buffer(64, total);
+        buffer.clear();
+        zu::testing::fillSine(buffer, 0, frequency, rate, 0.25f);
+        processInBlocks(buffer, 512);
+        const int fitStart = total / 2;
+        const double amplitude = zu::testing::fittedSineAmplitude(buffer.getReadPointer(0, fitStart),
+                                                                  total - fitStart, frequency, rate);
+        return 20.0 * std::log10(amplitude / 0.25);
+    }
+
+    void setBand(int band, BandType type, float frequency, float q, float gainDb)
+    {
+        setParameter(processor, bandParameterID(band, typeSuffix), (float)type);
+        setParameter(processor, bandParameterID(band, frequencySuffix), frequency);
+        setParameter(processor, bandParameterID(band, qSuffix), q);
+        setParameter(processor, bandParameterID(band, gainSuffix), gainDb);
+    }
+};
+
+juce::AudioBuffer<float> noise(int channels, int samples, std::uint32_t seed)
+{
+    juce::AudioBuffer<float> buffer(channels, samples);
+    zu::testing::fillNoise(buffer, 0.25f, seed);
+    return buffer;
+}
+
+TEST_F(EqualiserProcessor, DefaultBandsLeaveTheSignalUnchanged)
+{
+    processor.prepareToPlay(48000.0, 512);
+    auto buffer = noise(64, 4096, 1);
+    const auto input = buffer;
+    processInBlocks(buffer, 512);
+
+    EXPECT_EQ(processor.detectedOrder.load(), 7);
+    for (int ch = 0; ch < 64; ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_NEAR(buffer.getSample(ch, i), input.getSample(ch, i), 1e-6f) << ch << " " << i;
+}
+
+struct BandCase
+{
+    BandType type;
+    CookbookType cookbook;
+    float q;
+    float gainDb;
+};
+
+TEST_F(EqualiserProcessor, EveryBandTypeHasItsCookbookResponse)
+{
+    constexpr double rate = 48000.0;
+    processor.prepareToPlay(rate, 512);
+
+    const BandCase cases[] = {
+        {BandType::lowShelf, CookbookType::lowShelf, 0.8f, 9.0f},
+        {BandType::highPass, CookbookType::highPass, 0.7f, 0.0f},
+        {BandType::peak, CookbookType::peak, 2.0f, -9.0f},
+        {BandType::lowPass, CookbookType::lowPass, 3.0f, 0.0f},
+        {BandType::highShelf, CookbookType::highShelf, 0.6f, -6.0f},
+        {BandType::bandPass, CookbookType::bandPass, 1.5f, 0.0f},
+        {BandType::notch, CookbookType::notch, 0.5f, 0.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        // Band 3 (500 Hz by default) moves to 1 kHz; the other seven stay at unit response.
+        setBand(3, c.type, 1000.0f, c.q, c.gainDb);
+        const auto design = zu::testing::cookbookBiquad(
+            c.cookbook, rate, parameterValue(processor, "EQ3_freq"), parameterValue(processor, "EQ3_Q"),
+            parameterValue(processor, "EQ3_dBgain"));
+
+        for (double probe : {250.0, 700.0, 1000.0, 1400.0, 4000.0})
+        {
+            const double expected = 20.0 * std::log10(zu::testing::biquadMagnitude(design, probe, rate));
+            if (expected < -40.0)
+                continue; // deep in a notch or a skirt, float rounding dominates
+            EXPECT_NEAR(measureGainDb(probe, rate), expected, 0.05)
+                << "type " << (int)c.type << " at " << probe << " Hz";
+        }
+    }
+}
+
+TEST_F(EqualiserProcessor, ABypassedBandIsSkippedAndComesBackWhenEnabled)
+{
+    processor.prepareToPlay(48000.0, 512);
+    setBand(0, BandType::peak, 1000.0f, 1.0f, 12.0f);
+    EXPECT_NEAR(measureGainDb(1000.0, 48000.0), 12.0, 0.05);
+
+    setParameter(processor, "EQ0_bypass", 1.0f);
+    auto buffer = noise(64, 2048, 2);
+    const auto input = buffer;
+    processInBlocks(buffer, 512);
+    for (int ch = 0; ch < 64; ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_NEAR(buffer.getSample(ch, i), input.getSample(ch, i), 1e-6f) << ch << " " << i;
+
+    setParameter(processor, "EQ0_bypass", 0.0f);
+    EXPECT_NEAR(measureGainDb(1000.0, 48000.0), 12.0, 0.05);
+}
+
+TEST_F(EqualiserProcessor, TheOutputGainRampsAcrossTheBlockAndJumpsAfterAReset)
+{
+    processor.prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> buffer(64, 512);
+
+    const auto processOnes = [&]()
+    {
+        for (int ch = 0; ch < 64; ++ch)
+            juce::FloatVectorOperations::fill(buffer.getWritePointer(ch), 1.0f, 512);
+        processor.processBlock(buffer, midi);
+    };
+
+    processOnes();
+    setParameter(processor, "outputGain", -6.0f);
+    processOnes();
+    const float target = 0.5011872f;
+    for (int i : {0, 128, 256, 511})
+        EXPECT_NEAR(buffer.getSample(17, i), 1.0f + (float)i * (target - 1.0f) / 512.0f, 1e-5f) << i;
+
+    processOnes();
+    EXPECT_NEAR(buffer.getSample(17, 0), target, 1e-6f);
+
+    setParameter(processor, "outputGain", 6.0f);
+    processor.reset();
+    processOnes();
+    EXPECT_NEAR(buffer.getSample(3, 0), 1.9952623f, 1e-5f);
+}
+
+TEST_F(EqualiserProcessor, FirstOrderInputFiltersFourChannelsAndOnlyScalesTheRest)
+{
+    processor.prepareToPlay(48000.0, 512);
+    setBand(0, BandType::peak, 2000.0f, 1.0f, 12.0f);
+    setParameter(processor, "outputGain", -6.0f);
+    const float gain = 0.5011872f;
+
+    // First order on channels 0 to 3; above, signal only on components the
+    // detector does not read (it reads degrees -n, 0 and +n), so order 1 is detected.
+    auto buffer = noise(64, 512, 3);
+    for (int order = 2; order <= 7; ++order)
+        for (int degree : {-order, 0, order})
+            buffer.clear(order * order + order + degree, 0, 512);
+
+    processInBlocks(buffer, 512); // the gain ramps in the first block
+    auto next = noise(64, 4096, 4);
+    for (int order = 2; order <= 7; ++order)
+        for (int degree : {-order, 0, order})
+            next.clear(order * order + order + degree, 0, 4096);
+    const auto input = next;
+    processInBlocks(next, 512);
+
+    EXPECT_EQ(processor.detectedOrder.load(), 1);
+    double change = 0.0;
+    for (int i = 0; i < 4096; ++i)
+        change += std::abs(next.getSample(2, i) - gain * input.getSample(2, i));
+    EXPECT_GT(change / 4096, 1e-3) << "the first-order channels are filtered";
+    for (int ch = 4; ch < 64; ++ch)
+        for (int i = 0; i < 4096; ++i)
+            ASSERT_FLOAT_EQ(next.getSample(ch, i), gain * input.getSample(ch, i)) << ch << " " << i;
+}
+
+TEST_F(EqualiserProcessor, ASampleRateChangeRedesignsEveryBand)
+{
+    setBand(2, BandType::peak, 1000.0f, 2.0f, 12.0f);
+    processor.prepareToPlay(44100.0, 512);
+    EXPECT_NEAR(measureGainDb(1000.0, 44100.0), 12.0, 0.05);
+
+    processor.prepareToPlay(96000.0, 512);
+    EXPECT_NEAR(measureGainDb(1000.0, 96000.0), 12.0, 0.05);
+    EXPECT_LT(measureGainDb(2205.0, 96000.0), 6.0);
+}
+
+TEST_F(EqualiserProcessor, BandsAtOrAboveNyquistStayStableAndNonFiniteInputDoesNotStick)
+{
+    processor.prepareToPlay(32000.0, 512);
+    setBand(0, BandType::peak, 20000.0f, 24.0f, 24.0f);
+    setBand(1, BandType::lowPass, 20000.0f, 24.0f, 0.0f);
+    setBand(2, BandType::highShelf, 16000.0f, 0.1f, -24.0f);
+
+    auto buffer = noise(64, 32000, 5);
+    processInBlocks(buffer, 512);
+    EXPECT_TRUE(zu::testing::allFinite(buffer));
+    EXPECT_LT(buffer.getMagnitude(0, 16000, 16000), 50.0f);
+
+    auto poisoned = noise(64, 512, 6);
+    poisoned.setSample(0, 100, std::numeric_limits<float>::quiet_NaN());
+    processor.processBlock(poisoned, midi);
+    auto after = noise(64, 1024, 7);
+    processInBlocks(after, 512);
+    EXPECT_TRUE(zu::testing::allFinite(after));
+}
+
+TEST_F(EqualiserProcessor, LongBlocksAndWideBuffersAreProcessedWithoutAllocating)
+{
+    processor.prepareToPlay(48000.0, 256);
+    setBand(5, BandType::lowPass, 3000.0f, 0.7f, 0.0f);
+    auto warmUp = noise(64, 256, 8);
+    processor.processBlock(warmUp, midi);
+
+    auto wide = noise(144, 1000, 9);
+    setBand(5, BandType::lowPass, 4000.0f, 0.7f, 0.0f); // glides during the block
+    {
+        zu::testing::AllocationGuard guard;
+        processor.processBlock(wide, midi);
+        EXPECT_EQ(guard.allocations(), 0u);
+    }
+    EXPECT_EQ(processor.detectedOrder.load(), 7);
+    EXPECT_TRUE(zu::testing::allFinite(wide));
+}
+
+TEST_F(EqualiserProcessor, TheResponseCurveIsTheProductOfTheActiveBands)
+{
+    EXPECT_NEAR(processor.responseFrequencies.front(), 20.0, 1e-4);
+    EXPECT_NEAR(processor.responseFrequencies.back(), 20000.0, 0.02);
+    EXPECT_FLOAT_EQ(processor.responseLogFrequencies.back(), std::log(20000.0f));
+
+    processor.prepareToPlay(48000.0, 512);
+    setBand(1, BandType::highPass, 100.0f, 0.7f, 0.0f);
+    setBand(4, BandType::peak, 3000.0f, 2.0f, 6.0f);
+    setBand(6, BandType::lowShelf, 300.0f, 1.0f, 10.0f);
+    setParameter(processor, "EQ6_bypass", 1.0f);
+    processor.computeResponseCurve();
+
+    const auto highPass =
+        zu::testing::cookbookBiquad(CookbookType::highPass, 48000.0, parameterValue(processor, "EQ1_freq"),
+                                    parameterValue(processor, "EQ1_Q"));
+    const auto peak =
+        zu::testing::cookbookBiquad(CookbookType::peak, 48000.0, parameterValue(processor, "EQ4_freq"),
+                                    parameterValue(processor, "EQ4_Q"), 6.0);
+    for (size_t i = 0; i < processor.responseFrequencies.size(); i += 13)
+    {
+        const double f = processor.responseFrequencies[i];
+        const double expected = zu::testing::biquadMagnitude(highPass, f, 48000.0) *
+                                zu::testing::biquadMagnitude(peak, f, 48000.0);
+        EXPECT_NEAR(processor.responseMagnitudes[i], expected, 2e-3 * expected + 1e-6) << f;
+    }
+}
+
+TEST_F(EqualiserProcessor, StateRoundTripsAndForeignBlocksAreIgnored)
+{
+    setParameter(processor, "EQ3_freq", 777.0f);
+    setParameter(processor, "EQ7_type", 5.0f);
+    setParameter(processor, "outputGain", -3.0f);
+    juce::MemoryBlock saved;
+    processor.getStateInformation(saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(saved.getData(), (int)saved.getSize());
+    ASSERT_NE(xml, nullptr);
+    EXPECT_TRUE(xml->hasTagName("zqEqualizerParams"));
+    EXPECT_EQ(xml->getNumChildElements(), 41);
+
+    setParameter(processor, "EQ3_freq", 2000.0f);
+    setParameter(processor, "EQ7_type", 0.0f);
+    setParameter(processor, "outputGain", 0.0f);
+    processor.setStateInformation(saved.getData(), (int)saved.getSize());
+    EXPECT_NEAR(parameterValue(processor, "EQ3_freq"), 777.0f, 1e-3f);
+    EXPECT_EQ(parameterValue(processor, "EQ7_type"), 5.0f);
+    EXPECT_EQ(parameterValue(processor, "outputGain"), -3.0f);
+
+    // The value objects follow the restored tree and drive the parameters.
+    EXPECT_NEAR((float)processor.frequencyValues[3].getValue(), 777.0f, 1e-3f);
+    processor.gainValues[3] = 4.5f;
+    EXPECT_NEAR(parameterValue(processor, "EQ3_dBgain"), 4.5f, 1e-4f);
+
+    juce::XmlElement foreign("zqGateParams");
+    foreign.createNewChildElement("PARAM")->setAttribute("id", "EQ3_freq");
+    juce::MemoryBlock gateBlock;
+    juce::AudioProcessor::copyXmlToBinary(foreign, gateBlock);
+    processor.setStateInformation(gateBlock.getData(), (int)gateBlock.getSize());
+    EXPECT_NEAR(parameterValue(processor, "EQ3_freq"), 777.0f, 1e-3f);
+    processor.frequencyValues[3] = 900.0f;
+    EXPECT_NEAR(parameterValue(processor, "EQ3_freq"), 900.0f, 1e-3f);
+}
+
+TEST_F(EqualiserProcessor, FeedsTheAnalysersOnlyWhileAnEditorAsksForThem)
+{
+    processor.prepareToPlay(48000.0, 512);
+    auto buffer = noise(64, 4096, 10);
+    processInBlocks(buffer, 512);
+    EXPECT_FALSE(processor.inputAnalyser.isFrameReady());
+
+    processor.startSpectrumAnalysis();
+    EXPECT_NEAR(processor.inputAnalyser.getSmoothingCoefficient(),
+                1.0f - std::exp(-1024.0f / (48000.0f * 0.2f)), 1e-6f);
+    setParameter(processor, "outputGain", -24.0f);
+    for (int round = 0; round < 40; ++round)
+    {
+        auto block = noise(64, 1100, 11 + (std::uint32_t)round);
+        processor.processBlock(block, midi);
+        processor.updateSpectra();
+    }
+    // White noise of 0.25 peak: the output is 24 dB below the input in every bin.
+    const float inputLevel = processor.inputSpectrum[100];
+    EXPECT_GT(inputLevel, -60.0f);
+    EXPECT_NEAR(processor.outputSpectrum[100] - inputLevel, -24.0f, 3.0f);
+
+    processor.stopSpectrumAnalysis();
+    EXPECT_FALSE(processor.analyserEnabled.load());
+}
+
+} // namespace

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ZuzoDeAudioProcessor.h"
+
+namespace zu::equaliser::test
+{
+
+/** A VST3 module in an ordinary host: four order-3 buses each way, maxOrder 7. */
+inline zu::FixedHostEnvironment vst3Host()
+{
+    zu::FixedHostEnvironment host;
+    host.wrapper = juce::AudioProcessor::wrapperType_VST3;
+    host.faithfulBusChannels = 16;
+    return host;
+}
+
+/** Sets a parameter to a plain value as a host would (normalised, notifying). */
+inline void setParameter(ZuzoDeAudioProcessor& processor, const juce::String& id, float value)
+{
+    auto* parameter = processor.parameters.getParameter(id);
+    jassert(parameter != nullptr);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+inline float parameterValue(ZuzoDeAudioProcessor& processor, const juce::String& id)
+{
+    return processor.parameters.getRawParameterValue(id)->load();
+}
+
+} // namespace zu::equaliser::test
