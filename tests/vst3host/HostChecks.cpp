@@ -96,6 +96,14 @@ bool Report::check(bool passed, const juce::String& what, const juce::String& de
     return passed;
 }
 
+void checkDescription(const juce::PluginDescription& description, const Expectations& expected, Report& report)
+{
+    if (expected.version.isNotEmpty())
+        report.check(description.version == expected.version, "version", description.version);
+    if (expected.category.isNotEmpty())
+        report.check(description.category == expected.category, "category", description.category);
+}
+
 void checkIdentity(juce::AudioPluginInstance& plugin, const Expectations& expected, Report& report)
 {
     report.check(plugin.getName() == expected.name, "name", plugin.getName());

@@ -15,6 +15,8 @@ struct Expectations
     juce::String outputBusName = "7th Order output";
     int latencySamples = 0;
     int minimumParameters = 1;
+    juce::String version;  // not checked when empty
+    juce::String category; // not checked when empty
     bool openEditor = true;
     bool proposeWideLayouts = true;
     double sampleRate = 48000.0;
@@ -32,6 +34,7 @@ private:
     int failed = 0;
 };
 
+void checkDescription(const juce::PluginDescription&, const Expectations&, Report&);
 void checkIdentity(juce::AudioPluginInstance&, const Expectations&, Report&);
 void checkBuses(juce::AudioPluginInstance&, const Expectations&, Report&);
 void checkStateRoundTrip(juce::AudioPluginInstance&, Report&);

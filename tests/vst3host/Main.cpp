@@ -11,6 +11,8 @@
 //   --output-name <text>     name of every output bus
 //   --latency <samples>      reported latency
 //   --min-parameters <n>     fewest parameters the host must see
+//   --version <x.y.z>        version the module describes
+//   --category <A|B|...>     VST3 sub-categories the module describes
 //   --no-editor              skip opening the editor (needs an X display)
 //   --no-layout-proposals    skip proposing bus layouts the module must refuse
 
@@ -51,6 +53,10 @@ bool parseArguments(const juce::StringArray& args, juce::String& bundle, zu::hos
             expected.latencySamples = next().getIntValue();
         else if (arg == "--min-parameters")
             expected.minimumParameters = next().getIntValue();
+        else if (arg == "--version")
+            expected.version = next();
+        else if (arg == "--category")
+            expected.category = next();
         else if (arg == "--no-editor")
             expected.openEditor = false;
         else if (arg == "--no-layout-proposals")
@@ -96,6 +102,7 @@ int runChecks(const juce::StringArray& args)
     }
 
     zu::host::Report report;
+    zu::host::checkDescription(*types[0], expected, report);
     zu::host::checkIdentity(*plugin, expected, report);
     zu::host::checkBuses(*plugin, expected, report);
     zu::host::checkStateRoundTrip(*plugin, report);
