@@ -1,0 +1,79 @@
+#include "DeesserDynamics.h"
+
+#include "zu/Decibels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zu::deesser
+{
+namespace
+{
+
+constexpr float detectorTimeMs = 200.0f;
+
+// One-pole coefficient of a time constant in ms.
+float smoothingCoefficient(double sampleRate, float timeMs)
+{
+    return std::exp(-1000.0f / ((float)sampleRate * timeMs));
+}
+
+} // namespace
+
+void DeesserDynamics::prepare(double newSampleRate, int maximumBlockSize)
+{
+    sampleRate = newSampleRate;
+    gainVector.assign((size_t)std::max(0, maximumBlockSize), 0.0f);
+    rmsCoefficient = smoothingCoefficient(sampleRate, detectorTimeMs);
+    updateCoefficients();
+    reset();
+}
+
+void DeesserDynamics::setParameters(float thresholdDb, float newRatio, float attackMs, float releaseMs)
+{
+    threshold = thresholdDb;
+    ratio = newRatio;
+    attackTime = attackMs;
+    releaseTime = releaseMs;
+    updateCoefficients();
+}
+
+void DeesserDynamics::updateCoefficients()
+{
+    attackCoefficient = smoothingCoefficient(sampleRate, attackTime);
+    releaseCoefficient = smoothingCoefficient(sampleRate, releaseTime);
+}
+
+void DeesserDynamics::reset()
+{
+    reduction = 0.0f;
+    rmsLevel = 0.0f;
+    std::fill(gainVector.begin(), gainVector.end(), 0.0f);
+}
+
+void DeesserDynamics::process(const float* sidechain, int numSamples, float* gainsOut)
+{
+    std::fill(gainVector.begin(), gainVector.end(), 0.0f);
+    numSamples = std::clamp(numSamples, 0, (int)gainVector.size());
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = sidechain[i];
+        const float meanSquare = x * x * (1.0f - rmsCoefficient) + rmsCoefficient * rmsLevel * rmsLevel;
+        rmsLevel = std::sqrt(meanSquare);
+
+        const float level = gainToDecibels(rmsLevel);
+        const float compressed = level <= threshold ? level : threshold + (level - threshold) / ratio;
+        const float target = compressed - level;
+
+        const float coefficient = reduction >= target ? attackCoefficient : releaseCoefficient;
+        reduction = (1.0f - coefficient) * target + coefficient * reduction;
+
+        const float gain = decibelsToGain(reduction);
+        gainVector[(size_t)i] = gain;
+        if (gainsOut != nullptr)
+            gainsOut[i] = gain;
+    }
+}
+
+} // namespace zu::deesser
