@@ -74,6 +74,14 @@ void DeesserDynamics::process(const float* sidechain, int numSamples, float* gai
         if (gainsOut != nullptr)
             gainsOut[i] = gain;
     }
+
+    // A NaN or infinite sample would otherwise hold the detector and the
+    // reduction for good.
+    if (!std::isfinite(rmsLevel) || !std::isfinite(reduction))
+    {
+        rmsLevel = 0.0f;
+        reduction = 0.0f;
+    }
 }
 
 } // namespace zu::deesser

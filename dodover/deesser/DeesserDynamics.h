@@ -23,7 +23,8 @@ public:
     void setParameters(float thresholdDb, float ratio, float attackMs, float releaseMs);
 
     /** Fills the gains of numSamples samples (at most the prepared block
-        size; the rest of the gains are 0) and, when given, gainsOut. */
+        size; the rest of the gains are 0) and, when given, gainsOut. A
+        detector driven non-finite by the input restarts after the block. */
     void process(const float* sidechain, int numSamples, float* gainsOut = nullptr);
 
     /** Clears the detector, the reduction and the gains. */

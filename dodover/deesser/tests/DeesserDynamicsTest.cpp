@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -118,6 +119,18 @@ TEST(DeesserDynamics, ShortBlocksLeaveTheRestOfTheGainsAtZeroAndResetStartsFromU
         EXPECT_EQ(out[(size_t)i], dynamics.getGains()[i]);
     for (int i = 100; i < blockSize; ++i)
         EXPECT_EQ(dynamics.getGains()[i], 0.0f);
+}
+
+TEST(DeesserDynamics, RecoversFromANonFiniteSidechain)
+{
+    DeesserDynamics dynamics;
+    dynamics.prepare(sampleRate, blockSize);
+    dynamics.setParameters(-25.0f, 4.0f, 40.0f, 40.0f);
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    {
+        runSteady(dynamics, bad, 0.01);
+        EXPECT_NEAR(20.0f * std::log10(runSteady(dynamics, dbToAmplitude(-15.0f), 4.0)), -7.5f, 0.01f);
+    }
 }
 
 TEST(DeesserDynamics, ProcessingNeverAllocatesNorRunsPastThePreparedSize)
