@@ -2,12 +2,13 @@
 #     NAME <product name> CODE <four characters> VERSION <x.y.z>
 #     VST3_CATEGORIES <Fx|...> AAX_CATEGORIES <category...> BUNDLE_ID <id>
 #     LIBRARY <the product's static library> SOURCES <entry point source...>
-#     [TEST_ONLY] [HOST_TEST_ARGS <arguments of zu_vst3_host>...])
+#     [FORMATS <VST3|AAX>...] [TEST_ONLY] [HOST_TEST_ARGS <arguments of zu_vst3_host>...])
 #
 # Declares one plug-in of the family: the VST3 module (and the AAX module
 # when ZU_AAX_SDK_PATH names an SDK), linking the product library, the shared
-# foundation and the prebuilt JUCE modules. Installed into ZU_VST3_INSTALL_DIR
-# unless TEST_ONLY. With tests on, the project's VST3 test host loads the
+# foundation and the prebuilt JUCE modules; FORMATS limits a product that
+# comes in one format only (AAX still needs the SDK). Installed into
+# ZU_VST3_INSTALL_DIR unless TEST_ONLY. With tests on, the project's VST3 test host loads the
 # module as one CTest test; HOST_TEST_ARGS tell it what to expect beyond the
 # family's defaults (four 16-channel buses each way, latency 0).
 
@@ -22,7 +23,17 @@ endif()
 
 function(zu_add_plugin target)
     cmake_parse_arguments(ARG "TEST_ONLY" "NAME;CODE;VERSION;BUNDLE_ID;LIBRARY"
-        "VST3_CATEGORIES;AAX_CATEGORIES;SOURCES;HOST_TEST_ARGS" ${ARGN})
+        "VST3_CATEGORIES;AAX_CATEGORIES;SOURCES;HOST_TEST_ARGS;FORMATS" ${ARGN})
+
+    set(formats ${ZU_PLUGIN_FORMATS})
+    if(ARG_FORMATS)
+        set(formats "")
+        foreach(format IN LISTS ARG_FORMATS)
+            if(format IN_LIST ZU_PLUGIN_FORMATS)
+                list(APPEND formats ${format})
+            endif()
+        endforeach()
+    endif()
 
     string(REPLACE "|" ";" vst3_categories "${ARG_VST3_CATEGORIES}")
     list(TRANSFORM ARG_AAX_CATEGORIES PREPEND ePlugInCategory_ OUTPUT_VARIABLE aax_categories)
@@ -34,7 +45,7 @@ function(zu_add_plugin target)
         PLUGIN_CODE ${ARG_CODE}
         VERSION ${ARG_VERSION}
         BUNDLE_ID "${ARG_BUNDLE_ID}"
-        FORMATS ${ZU_PLUGIN_FORMATS}
+        FORMATS ${formats}
         VST3_CATEGORIES ${vst3_categories}
         AAX_CATEGORY ${aax_categories}
         IS_SYNTH FALSE

@@ -25,9 +25,6 @@ int groupsFor(int numChannels)
 MultiChannelSmoothedIIRFilter::MultiChannelSmoothedIIRFilter()
     : coefficients(new juce::dsp::IIR::Coefficients<float>(1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f))
 {
-    targetCoefficients = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-    rampCoefficients = targetCoefficients;
-    targetRoots = currentRoots = biquadToRoots(targetCoefficients.data());
 }
 
 MultiChannelSmoothedIIRFilter::~MultiChannelSmoothedIIRFilter() = default;
@@ -74,69 +71,9 @@ void MultiChannelSmoothedIIRFilter::reset()
     silentLanes.clear();
     std::fill_n(state, juce::jmax(4, allocatedGroups * registersPerGroup), Register::expand(0.0f));
 
-    Coefficients5 shared;
-    if (readSharedCoefficients(shared))
-        targetCoefficients = shared;
-    rampCoefficients = targetCoefficients;
-    rootIncrements.fill(0.0);
-    targetRoots = biquadToRoots(targetCoefficients.data());
-    currentRoots = targetRoots;
-}
-
-bool MultiChannelSmoothedIIRFilter::readSharedCoefficients(Coefficients5& destination) const noexcept
-{
-    if (coefficients == nullptr || coefficients->coefficients.size() != (int)destination.size())
-        return false;
-
-    const float* raw = coefficients->getRawCoefficients();
-    for (size_t k = 0; k < destination.size(); ++k)
-    {
-        if (!std::isfinite(raw[k]))
-            return false;
-        destination[k] = raw[k];
-    }
-    return true;
-}
-
-void MultiChannelSmoothedIIRFilter::startRampIfChanged() noexcept
-{
-    Coefficients5 shared;
-    if (!readSharedCoefficients(shared) || shared == targetCoefficients)
-        return;
-
-    targetCoefficients = shared;
-    targetRoots = biquadToRoots(shared.data());
-
-    // A set without finite roots (b0 = 0) has no path to glide along: take it at once.
-    if (!areFinite(targetRoots) || !areFinite(currentRoots))
-    {
-        rampCoefficients = targetCoefficients;
-        if (areFinite(targetRoots))
-            currentRoots = targetRoots;
-        isRamping = false;
-        return;
-    }
-
-    for (size_t k = 0; k < targetRoots.size(); ++k)
-        rootIncrements[k] = (targetRoots[k] - currentRoots[k]) / (double)rampLength;
-    rampCounter = 0;
-    isRamping = true;
-}
-
-void MultiChannelSmoothedIIRFilter::stepRamp() noexcept
-{
-    const int r = rampCounter++;
-    if (r >= rampLength)
-    {
-        rampCoefficients = targetCoefficients;
-        currentRoots = targetRoots;
-        isRamping = false;
-        return;
-    }
-
-    for (size_t k = 0; k < currentRoots.size(); ++k)
-        currentRoots[k] += rootIncrements[k];
-    rampCoefficients = rootsToBiquad(currentRoots);
+    BiquadGlide::Set shared = glide.target();
+    BiquadGlide::read(coefficients, shared);
+    glide.snapTo(shared);
 }
 
 void MultiChannelSmoothedIIRFilter::process(juce::AudioBuffer<float>& buffer) noexcept
@@ -146,7 +83,9 @@ void MultiChannelSmoothedIIRFilter::process(juce::AudioBuffer<float>& buffer) no
     if (stateOrder != biquadOrder)
         reset(); // never prepared: the one case that allocates
 
-    startRampIfChanged();
+    BiquadGlide::Set shared;
+    if (BiquadGlide::read(coefficients, shared))
+        glide.retarget(shared);
 
     const int total = buffer.getNumSamples();
     if (allocatedBlockSize <= 0)
@@ -179,7 +118,7 @@ void MultiChannelSmoothedIIRFilter::processPiece(juce::AudioBuffer<float>& buffe
             numSamples);
     }
 
-    if (isRamping)
+    if (glide.isGliding())
         processGliding(groups, numSamples);
     else
         for (int g = 0; g < groups; ++g)
@@ -199,19 +138,20 @@ void MultiChannelSmoothedIIRFilter::processGliding(int groups, int numSamples) n
 {
     for (int n = 0; n < numSamples; ++n)
     {
-        stepRamp();
-        if (!isRamping)
+        glide.step();
+        if (!glide.isGliding())
         {
             for (int g = 0; g < groups; ++g)
                 processGroup(g, n, numSamples - n);
             return;
         }
 
-        const auto b0 = Register::expand(rampCoefficients[0]);
-        const auto b1 = Register::expand(rampCoefficients[1]);
-        const auto b2 = Register::expand(rampCoefficients[2]);
-        const auto a1 = Register::expand(rampCoefficients[3]);
-        const auto a2 = Register::expand(rampCoefficients[4]);
+        const auto& set = glide.current();
+        const auto b0 = Register::expand(set[0]);
+        const auto b1 = Register::expand(set[1]);
+        const auto b2 = Register::expand(set[2]);
+        const auto a1 = Register::expand(set[3]);
+        const auto a2 = Register::expand(set[4]);
 
         for (int g = 0; g < groups; ++g)
         {
@@ -230,11 +170,12 @@ void MultiChannelSmoothedIIRFilter::processGliding(int groups, int numSamples) n
 
 void MultiChannelSmoothedIIRFilter::processGroup(int group, int start, int numSamples) noexcept
 {
-    const auto b0 = Register::expand(targetCoefficients[0]);
-    const auto b1 = Register::expand(targetCoefficients[1]);
-    const auto b2 = Register::expand(targetCoefficients[2]);
-    const auto a1 = Register::expand(targetCoefficients[3]);
-    const auto a2 = Register::expand(targetCoefficients[4]);
+    const auto& set = glide.target();
+    const auto b0 = Register::expand(set[0]);
+    const auto b1 = Register::expand(set[1]);
+    const auto b2 = Register::expand(set[2]);
+    const auto a1 = Register::expand(set[3]);
+    const auto a2 = Register::expand(set[4]);
 
     auto s1 = state[group * registersPerGroup];
     auto s2 = state[group * registersPerGroup + 1];

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zu/BiquadRoots.h"
+#include "zu/BiquadGlide.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -53,7 +53,7 @@ public:
         processed in pieces. */
     void process(juce::AudioBuffer<float>& buffer) noexcept;
 
-    bool isGliding() const noexcept { return isRamping; }
+    bool isGliding() const noexcept { return glide.isGliding(); }
     int getNumAllocatedGroups() const noexcept { return allocatedGroups; }
 
     /** Shared with the owner, who writes new values in place. Identity after construction. */
@@ -68,21 +68,12 @@ public:
     const int rampLength = 1024;
 
 private:
-    using Coefficients5 = std::array<float, 5>;
-
-    bool readSharedCoefficients(Coefficients5& destination) const noexcept;
-    void startRampIfChanged() noexcept;
-    void stepRamp() noexcept;
     void processGliding(int groups, int numSamples) noexcept;
     void processGroup(int group, int start, int numSamples) noexcept;
     void clearNonFiniteState(int groups) noexcept;
     void processPiece(juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
 
-    Coefficients5 targetCoefficients{};
-    Coefficients5 rampCoefficients{};
-    BiquadRoots targetRoots{};
-    BiquadRoots currentRoots{};
-    BiquadRoots rootIncrements{};
+    BiquadGlide glide{rampLength};
 
     juce::HeapBlock<char> simdStorage;
     juce::dsp::AudioBlock<Register> simdBlock;
@@ -95,8 +86,6 @@ private:
     std::uint64_t stateOrder = 0;
     int allocatedGroups = 0;
     int allocatedBlockSize = 0;
-    bool isRamping = false;
-    int rampCounter = 0;
 
     JUCE_DECLARE_NON_COPYABLE(MultiChannelSmoothedIIRFilter)
 };

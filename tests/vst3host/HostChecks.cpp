@@ -143,8 +143,15 @@ void checkStateRoundTrip(juce::AudioPluginInstance& plugin, Report& report)
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> unit(0.05f, 0.95f);
 
+    // Stepped parameters (switches) get values on their steps, as hosts send them.
     for (auto* parameter : parameters)
-        parameter->setValueNotifyingHost(unit(rng));
+    {
+        auto value = unit(rng);
+        const int steps = parameter->getNumSteps();
+        if ((parameter->isDiscrete() || parameter->isBoolean()) && steps > 1)
+            value = std::round(value * (float)(steps - 1)) / (float)(steps - 1);
+        parameter->setValueNotifyingHost(value);
+    }
 
     juce::MemoryBlock state;
     plugin.getStateInformation(state);

@@ -1,39 +1,13 @@
 #include "BandDesign.h"
+#include "FilterResponses.h"
 
 #include <gtest/gtest.h>
-
-#include <cmath>
-#include <complex>
 
 namespace
 {
 
 using namespace zu::deesser;
-using Complex = std::complex<double>;
-
-constexpr double pi = 3.14159265358979323846;
-
-// The response of a biquad {b0, b1, b2, a0, a1, a2} at a frequency.
-Complex response(const std::array<float, 6>& c, double frequency, double sampleRate)
-{
-    const Complex zInv = std::polar(1.0, -2.0 * pi * frequency / sampleRate);
-    return ((double)c[0] + (double)c[1] * zInv + (double)c[2] * zInv * zInv) /
-           ((double)c[3] + (double)c[4] * zInv + (double)c[5] * zInv * zInv);
-}
-
-// The analog Linkwitz-Riley halves 1 / (1 + s)^2 and s^2 / (1 + s)^2 at the
-// frequency the bilinear transform maps f to.
-Complex analogLowPass(double f, double edge, double fs)
-{
-    const Complex s(0.0, std::tan(pi * f / fs) / std::tan(pi * edge / fs));
-    return 1.0 / ((1.0 + s) * (1.0 + s));
-}
-
-Complex analogHighPass(double f, double edge, double fs)
-{
-    const Complex s(0.0, std::tan(pi * f / fs) / std::tan(pi * edge / fs));
-    return s * s / ((1.0 + s) * (1.0 + s));
-}
+using namespace zu::deesser::testing;
 
 TEST(BandDesign, EdgesSpanTheWidthAroundTheCentre)
 {
@@ -69,21 +43,23 @@ TEST(BandDesign, HalvesAreTheBilinearLinkwitzRileyPair)
             const auto halves = designLinkwitzRiley(edge, fs);
 
             // -6 dB each at the edge.
-            EXPECT_NEAR(std::abs(response(halves.lowPass, edge, fs)), 0.5, 2e-4) << edge << " at " << fs;
-            EXPECT_NEAR(std::abs(response(halves.highPass, edge, fs)), 0.5, 2e-4) << edge << " at " << fs;
+            EXPECT_NEAR(std::abs(biquadResponse(halves.lowPass, edge, fs)), 0.5, 2e-4)
+                << edge << " at " << fs;
+            EXPECT_NEAR(std::abs(biquadResponse(halves.highPass, edge, fs)), 0.5, 2e-4)
+                << edge << " at " << fs;
 
             // DC and Nyquist (single-precision coefficients: within 0.005 dB).
-            EXPECT_NEAR(std::abs(response(halves.lowPass, 0.0, fs)), 1.0, 5e-4);
-            EXPECT_NEAR(std::abs(response(halves.highPass, 0.0, fs)), 0.0, 1e-6);
-            EXPECT_NEAR(std::abs(response(halves.lowPass, fs / 2, fs)), 0.0, 1e-6);
-            EXPECT_NEAR(std::abs(response(halves.highPass, fs / 2, fs)), 1.0, 1e-4);
+            EXPECT_NEAR(std::abs(biquadResponse(halves.lowPass, 0.0, fs)), 1.0, 5e-4);
+            EXPECT_NEAR(std::abs(biquadResponse(halves.highPass, 0.0, fs)), 0.0, 1e-6);
+            EXPECT_NEAR(std::abs(biquadResponse(halves.lowPass, fs / 2, fs)), 0.0, 1e-6);
+            EXPECT_NEAR(std::abs(biquadResponse(halves.highPass, fs / 2, fs)), 1.0, 1e-4);
 
             for (double f = 20.0; f < fs / 2; f *= 1.25)
             {
-                const auto low = response(halves.lowPass, f, fs);
-                const auto high = response(halves.highPass, f, fs);
-                EXPECT_NEAR(std::abs(low - analogLowPass(f, edge, fs)), 0.0, 5e-4) << f;
-                EXPECT_NEAR(std::abs(high - analogHighPass(f, edge, fs)), 0.0, 5e-4) << f;
+                const auto low = biquadResponse(halves.lowPass, f, fs);
+                const auto high = biquadResponse(halves.highPass, f, fs);
+                EXPECT_NEAR(std::abs(low - linkwitzRileyLowPass(f, edge, fs)), 0.0, 5e-4) << f;
+                EXPECT_NEAR(std::abs(high - linkwitzRileyHighPass(f, edge, fs)), 0.0, 5e-4) << f;
                 EXPECT_NEAR(std::abs(low - high), 1.0, 5e-4) << "all-pass at " << f;
             }
 

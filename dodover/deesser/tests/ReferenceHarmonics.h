@@ -11,9 +11,9 @@ namespace zu::deesser::testing
     without Boost: an encoder independent of the code under test. */
 inline std::vector<double> referenceHarmonics(double azimuthDegrees, double elevationDegrees, int order)
 {
-    const double pi = 3.14159265358979323846;
-    const double azimuth = azimuthDegrees * pi / 180.0;
-    const double x = std::sin(elevationDegrees * pi / 180.0);
+    const double radians = 3.14159265358979323846 / 180.0;
+    const double azimuth = azimuthDegrees * radians;
+    const double x = std::sin(elevationDegrees * radians);
     const double s = std::sqrt(std::fmax(0.0, 1.0 - x * x));
 
     // legendre[l][m], P_l^m without the Condon-Shortley phase.

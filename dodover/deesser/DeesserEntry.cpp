@@ -1,0 +1,6 @@
+#include "ZUdeesserAudioProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new zu::deesser::ZUdeesserAudioProcessor();
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <complex>
+#include <vector>
+
+namespace zu::deesser::testing
+{
+
+using Complex = std::complex<double>;
+
+inline constexpr double pi = 3.14159265358979323846;
+
+/** The response of a biquad {b0, b1, b2, a0, a1, a2} at a frequency. */
+inline Complex biquadResponse(const std::array<float, 6>& c, double frequency, double sampleRate)
+{
+    const Complex zInv = std::polar(1.0, -2.0 * pi * frequency / sampleRate);
+    return ((double)c[0] + (double)c[1] * zInv + (double)c[2] * zInv * zInv) /
+           ((double)c[3] + (double)c[4] * zInv + (double)c[5] * zInv * zInv);
+}
+
+/** The analog Linkwitz-Riley halves 1 / (1 + s)^2 and s^2 / (1 + s)^2 at the
+    frequency the bilinear transform maps f to, for an edge at sample rate fs. */
+inline Complex warpedS(double f, double edge, double fs)
+{
+    return {0.0, std::tan(pi * f / fs) / std::tan(pi * edge / fs)};
+}
+
+inline Complex linkwitzRileyLowPass(double f, double edge, double fs)
+{
+    const Complex s = warpedS(f, edge, fs);
+    return 1.0 / ((1.0 + s) * (1.0 + s));
+}
+
+inline Complex linkwitzRileyHighPass(double f, double edge, double fs)
+{
+    const Complex s = warpedS(f, edge, fs);
+    return s * s / ((1.0 + s) * (1.0 + s));
+}
+
+/** The spectrum of an impulse response at one frequency. */
+template <typename Samples>
+Complex spectrumAt(const Samples& impulseResponse, double frequency, double sampleRate)
+{
+    Complex sum = 0.0;
+    const Complex step = std::polar(1.0, -2.0 * pi * frequency / sampleRate);
+    Complex phase = 1.0;
+    for (const auto x : impulseResponse)
+    {
+        sum += (double)x * phase;
+        phase *= step;
+    }
+    return sum;
+}
+
+/** Frequencies from 20 Hz to just below Nyquist, a third of an octave apart, with DC and Nyquist. */
+inline std::vector<double> testFrequencies(double sampleRate)
+{
+    std::vector<double> frequencies{0.0};
+    for (double f = 20.0; f < sampleRate / 2; f *= std::pow(2.0, 1.0 / 3.0))
+        frequencies.push_back(f);
+    frequencies.push_back(sampleRate / 2);
+    return frequencies;
+}
+
+inline double toDecibels(double magnitude)
+{
+    return 20.0 * std::log10(magnitude);
+}
+
+} // namespace zu::deesser::testing
