@@ -241,15 +241,23 @@ void checkWideLayoutsRefused(juce::AudioPluginInstance& plugin, const Expectatio
         {"49 discrete channels (order 6)", juce::AudioChannelSet::discreteChannels(49)},
         {"64 discrete channels (order 7)", juce::AudioChannelSet::discreteChannels(64)}};
 
-    // Each set on bus 0 both ways, once beside the other buses and once alone
-    // (the other buses disabled), as hosts offer a single wide bus.
+    // A module whose output differs from its input (a decoder to stereo) is
+    // offered the wide sets on its input only; the others on bus 0 both ways.
+    const bool bothWays = original.getChannelSet(true, 0).size() == original.getChannelSet(false, 0).size();
+
+    // Each set on bus 0, once beside the other buses and once alone (the
+    // other buses of that side disabled), as hosts offer a single wide bus.
     for (const auto& proposal : proposals)
         for (bool alone : {false, true})
         {
             auto layout = original;
             for (auto* side : {&layout.inputBuses, &layout.outputBuses})
+            {
+                if (side == &layout.outputBuses && !bothWays)
+                    continue;
                 for (int bus = 0; bus < side->size(); ++bus)
                     side->set(bus, bus == 0 ? proposal.set : (alone ? juce::AudioChannelSet::disabled() : (*side)[bus]));
+            }
 
             const bool accepted = plugin.setBusesLayout(layout);
             report.check(!accepted && plugin.getBusesLayout() == original,
@@ -258,7 +266,7 @@ void checkWideLayoutsRefused(juce::AudioPluginInstance& plugin, const Expectatio
 
     // The same widths as a plain bit mask, the way other hosts offer them.
     for (int channels : {25, 36, 49, 64})
-        report.check(!offerBusZeroArrangement(plugin, lowestSpeakerBits(channels)) &&
+        report.check(!offerBusZeroArrangement(plugin, lowestSpeakerBits(channels), bothWays) &&
                          plugin.getBusesLayout() == original,
                      juce::String(channels) + " speakers on bus 0 refused");
 

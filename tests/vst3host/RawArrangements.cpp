@@ -15,7 +15,7 @@ std::uint64_t lowestSpeakerBits(int n)
     return n >= 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << n) - 1);
 }
 
-bool offerBusZeroArrangement(juce::AudioPluginInstance& plugin, std::uint64_t arrangement)
+bool offerBusZeroArrangement(juce::AudioPluginInstance& plugin, std::uint64_t arrangement, bool outputToo)
 {
     auto* component = static_cast<Vst::IComponent*>(plugin.getPlatformSpecificData());
     if (component == nullptr)
@@ -40,7 +40,7 @@ bool offerBusZeroArrangement(juce::AudioPluginInstance& plugin, std::uint64_t ar
     auto outputs = originalOutputs;
     if (!inputs.empty())
         inputs[0] = (Vst::SpeakerArrangement)arrangement;
-    if (!outputs.empty())
+    if (outputToo && !outputs.empty())
         outputs[0] = (Vst::SpeakerArrangement)arrangement;
 
     const bool accepted = processor->setBusArrangements(inputs.data(), (int32)inputs.size(), outputs.data(),

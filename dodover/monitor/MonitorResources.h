@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+
+namespace zu::monitor
+{
+
+/** A response embedded in the module: a WAV file's bytes. */
+struct EmbeddedWav
+{
+    const void* data = nullptr;
+    std::size_t size = 0;
+
+    bool isValid() const noexcept { return data != nullptr && size > 0; }
+};
+
+/** The FIR UHJ method's pure delay (1.0 at index 128 of 257) for a supported
+    rate in Hz; invalid for any other rate. */
+EmbeddedWav delayFirResource(int rate);
+
+/** The FIR UHJ method's 257-tap Hilbert transformer (antisymmetric about
+    index 128) for a supported rate; invalid for any other rate. */
+EmbeddedWav hilbertFirResource(int rate);
+
+} // namespace zu::monitor

@@ -1,0 +1,330 @@
+#include "MonitorBuses.h"
+#include "MonitorTestSupport.h"
+#include "zu/testing/AllocationGuard.h"
+#include "zu/testing/Signals.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace zu::monitor;
+using namespace zu::monitor::testing;
+
+using Layout = juce::AudioProcessor::BusesLayout;
+
+Layout layoutOf(std::initializer_list<juce::AudioChannelSet> inputs, juce::AudioChannelSet output)
+{
+    Layout layout;
+    for (const auto& set : inputs)
+        layout.inputBuses.add(set);
+    layout.outputBuses.add(output);
+    return layout;
+}
+
+TEST(MonitorBuses, Vst3GetsFourOrderThreeInputsAndAStereoOutput)
+{
+    MonitorUnderTest monitor;
+    EXPECT_EQ(monitor->getName(), "ZuMonitor");
+    ASSERT_EQ(monitor->getBusCount(true), 4);
+    for (int bus = 0; bus < 4; ++bus)
+    {
+        EXPECT_EQ(monitor->getBus(true, bus)->getName(), "7th Order input");
+        EXPECT_EQ(monitor->getChannelCountOfBus(true, bus), 16);
+    }
+    ASSERT_EQ(monitor->getBusCount(false), 1);
+    EXPECT_EQ(monitor->getBus(false, 0)->getName(), "Stereo Output");
+    EXPECT_EQ(monitor->getBus(false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_TRUE(monitor->checkBusesLayoutSupported(monitor->getBusesLayout()));
+    EXPECT_EQ(ambisonicInputChannels(monitor->getBusesLayout()), 64);
+    EXPECT_EQ(monitor->getLatencySamples(), 0);
+
+    MonitorUnderTest aax(aaxHost());
+    ASSERT_EQ(aax->getBusCount(true), 1);
+    EXPECT_EQ(aax->getChannelCountOfBus(true, 0), 64);
+    EXPECT_EQ(aax->getBus(true, 0)->getName(), "7th Order input");
+    EXPECT_TRUE(aax->checkBusesLayoutSupported(aax->getBusesLayout()));
+}
+
+TEST(MonitorBuses, LayoutRuleWantsStereoOutAndAnAmbisonicInputTheWrapperCarries)
+{
+    const auto stereo = juce::AudioChannelSet::stereo();
+    struct Case
+    {
+        const char* name;
+        Layout layout;
+        int faithful;
+        bool supported;
+    };
+    const Case cases[] = {
+        {"order 1 in", layoutOf({zu::ambisonicChannelSet(1)}, stereo), 16, true},
+        {"order 3 in", layoutOf({zu::ambisonicChannelSet(3)}, stereo), 16, true},
+        {"order 4 in, VST3", layoutOf({zu::ambisonicChannelSet(4)}, stereo), 16, false},
+        {"order 4 in, AAX", layoutOf({zu::ambisonicChannelSet(4)}, stereo), 1 << 20, true},
+        {"order 7 in, AAX", layoutOf({zu::ambisonicChannelSet(7)}, stereo), 1 << 20, true},
+        {"order 0 in", layoutOf({zu::ambisonicChannelSet(0)}, stereo), 16, false},
+        {"stereo in", layoutOf({stereo}, stereo), 16, false},
+        {"16 discrete in", layoutOf({juce::AudioChannelSet::discreteChannels(16)}, stereo), 16, false},
+        {"mono out", layoutOf({zu::ambisonicChannelSet(1)}, juce::AudioChannelSet::mono()), 16, false},
+        {"ambisonic out", layoutOf({zu::ambisonicChannelSet(1)}, zu::ambisonicChannelSet(1)), 16, false},
+        {"no input", layoutOf({}, stereo), 16, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isMonitorLayoutSupported(c.layout, c.faithful), c.supported) << c.name;
+}
+
+TEST(MonitorBuses, OnlyBusesThatContinueTheAcnSequenceCountAsInput)
+{
+    const auto o3 = zu::ambisonicChannelSet(3);
+    const auto stereo = juce::AudioChannelSet::stereo();
+    EXPECT_EQ(ambisonicInputChannels(layoutOf({o3, o3, o3, o3}, stereo)), 64);
+    EXPECT_EQ(ambisonicInputChannels(layoutOf({o3, o3, juce::AudioChannelSet::disabled(), o3}, stereo)), 32);
+    EXPECT_EQ(ambisonicInputChannels(layoutOf({zu::ambisonicChannelSet(1), o3, o3, o3}, stereo)), 4);
+    EXPECT_EQ(ambisonicInputChannels(layoutOf({zu::ambisonicChannelSet(7)}, stereo)), 64);
+}
+
+TEST(MonitorProcessor, FirstOrderBusWorksWithEveryMethodAndIgnoresTheOtherBuses)
+{
+    for (float method : {0.0f, 1.0f, 2.0f, 3.0f})
+    {
+        MonitorUnderTest monitor;
+        auto layout = monitor->getBusesLayout();
+        layout.inputBuses.set(0, zu::ambisonicChannelSet(1));
+        ASSERT_TRUE(monitor->setBusesLayout(layout));
+        monitor.set("method", method);
+        monitor->prepareToPlay(48000.0, 256);
+
+        juce::AudioBuffer<float> buffer(monitor->getTotalNumInputChannels(), 256 * 4);
+        ASSERT_EQ(buffer.getNumChannels(), 52);
+        zu::testing::fillNoise(buffer, 0.5f, 3);
+        monitor.process(buffer, 256);
+        EXPECT_EQ(monitor->detectedOrder.load(), 1) << method;
+        EXPECT_TRUE(zu::testing::allFinite(buffer));
+        if (method < 3.0f)
+        {
+            EXPECT_GT(buffer.getMagnitude(0, 0, buffer.getNumSamples()), 0.0f) << method;
+        }
+        EXPECT_EQ(buffer.getMagnitude(2, 0, buffer.getNumSamples()), 0.0f);
+    }
+}
+
+struct LatencyListener : juce::AudioProcessorListener
+{
+    int latencyChanges = 0;
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.latencyChanged)
+            ++latencyChanges;
+    }
+};
+
+TEST(MonitorProcessor, OnlyTheFirMethodReportsLatencyWithOneNotificationPerChange)
+{
+    MonitorUnderTest monitor;
+    monitor.set("method", 1.0f);
+    monitor->prepareToPlay(48000.0, 128);
+    LatencyListener listener;
+    static_cast<juce::AudioProcessor&>(*monitor).addListener(&listener);
+    juce::AudioBuffer<float> buffer(64, 128);
+
+    struct Step
+    {
+        float method;
+        int latency;
+        int notifications;
+    };
+    for (const auto& step : {Step{1, 0, 0}, Step{2, 128, 1}, Step{2, 128, 1}, Step{3, 0, 2}, Step{0, 0, 2},
+                             Step{1, 0, 2}, Step{3, 0, 2}})
+    {
+        monitor.set("method", step.method);
+        buffer.clear();
+        monitor.process(buffer, 128);
+        EXPECT_EQ(monitor->getLatencySamples(), step.latency) << step.method;
+        EXPECT_EQ(listener.latencyChanges, step.notifications) << step.method;
+        EXPECT_EQ(monitor->currentMethod.load(), (int)step.method);
+    }
+
+    monitor.set("method", 2.0f);
+    monitor->reset();
+    EXPECT_EQ(monitor->getLatencySamples(), 128);
+    EXPECT_EQ(listener.latencyChanges, 3);
+    static_cast<juce::AudioProcessor&>(*monitor).removeListener(&listener);
+}
+
+TEST(MonitorProcessor, GainChangesRampOverOneBlockThenHold)
+{
+    MonitorUnderTest monitor;
+    monitor.set("method", 0.0f);
+    monitor->prepareToPlay(48000.0, 100);
+
+    auto constantW = []
+    {
+        juce::AudioBuffer<float> buffer(64, 100);
+        buffer.clear();
+        juce::FloatVectorOperations::fill(buffer.getWritePointer(0), 1.0f, 100);
+        return buffer;
+    };
+
+    auto first = constantW();
+    monitor.process(first, 100);
+    EXPECT_FLOAT_EQ(first.getSample(0, 99), 0.5f);
+
+    monitor.set("gain_dB", -6.0f);
+    const float g = std::pow(10.0f, -6.0f * 0.05f);
+    auto ramp = constantW();
+    monitor.process(ramp, 100);
+    for (int i : {0, 1, 50, 99})
+    {
+        const float expected = 0.5f * (1.0f + (float)i * (g - 1.0f) / 100.0f);
+        EXPECT_NEAR(ramp.getSample(0, i), expected, 1e-6f) << i;
+        EXPECT_NEAR(ramp.getSample(1, i), expected, 1e-6f) << i;
+    }
+    EXPECT_GT(ramp.getSample(0, 99), 0.5f * g); // one step short of the target
+
+    auto held = constantW();
+    monitor.process(held, 100);
+    for (int i : {0, 99})
+        EXPECT_FLOAT_EQ(held.getSample(0, i), 0.5f * g) << i;
+}
+
+TEST(MonitorProcessor, UnsupportedRateKeepsWorkingAndASupportedOneRestoresTheFirMethod)
+{
+    MonitorUnderTest monitor;
+    monitor.set("method", 2.0f);
+    monitor->prepareToPlay(48000.0, 512);
+    EXPECT_TRUE(monitor->isSupportedSampleRate.load());
+
+    monitor->prepareToPlay(22050.0, 512);
+    EXPECT_FALSE(monitor->isSupportedSampleRate.load());
+    EXPECT_EQ(monitor->preparedSampleRate.load(), 22050.0);
+    for (float method : {0.0f, 1.0f, 2.0f, 3.0f})
+    {
+        monitor.set("method", method);
+        juce::AudioBuffer<float> buffer(64, 2048);
+        zu::testing::fillNoise(buffer, 0.5f, 8);
+        monitor.process(buffer, 512);
+        EXPECT_TRUE(zu::testing::allFinite(buffer)) << method;
+    }
+
+    monitor.set("method", 2.0f);
+    monitor->prepareToPlay(48000.0, 512);
+    EXPECT_TRUE(monitor->isSupportedSampleRate.load());
+    EXPECT_EQ(monitor->preparedSampleRate.load(), 48000.0);
+    juce::AudioBuffer<float> impulse(64, 512);
+    impulse.clear();
+    impulse.setSample(1, 0, 1.0f);
+    monitor.process(impulse, 512);
+    EXPECT_NEAR(impulse.getSample(0, 128), 0.5f * std::sqrt(2.0f) * 0.6555f, 1e-6f);
+}
+
+TEST(MonitorProcessor, LongBlocksAreSlicedAndFilterStatesSurvivePreparation)
+{
+    juce::AudioBuffer<float> input(64, 3000);
+    zu::testing::fillNoise(input, 0.5f, 21);
+
+    MonitorUnderTest whole, pieces;
+    for (auto* m : {&whole, &pieces})
+    {
+        m->set("method", 1.0f);
+        (*m)->prepareToPlay(48000.0, 512);
+    }
+
+    auto a = input;
+    whole.process(a, 3000); // longer than prepared: sliced inside
+    auto b = input;
+    pieces.process(b, 512);
+    for (int ch : {0, 1})
+        for (int i = 0; i < 3000; ++i)
+            ASSERT_EQ(a.getSample(ch, i), b.getSample(ch, i)) << ch << " " << i;
+
+    // A new preparation and a reset keep the IIR states: the continuation
+    // equals that of a processor that was never re-prepared.
+    auto c = input, d = input;
+    whole->prepareToPlay(48000.0, 512);
+    whole.process(c, 512);
+    pieces.process(d, 512);
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_EQ(c.getSample(0, i), d.getSample(0, i)) << i;
+}
+
+TEST(MonitorProcessor, ProcessingAllocatesNothingInAnyMethodOrAcrossSwitches)
+{
+    MonitorUnderTest monitor;
+    monitor->prepareToPlay(48000.0, 256);
+    juce::AudioBuffer<float> buffer(64, 256);
+    juce::MidiBuffer midi;
+    LatencyListener listener;
+    static_cast<juce::AudioProcessor&>(*monitor).addListener(&listener);
+
+    for (float method : {0.0f, 1.0f, 2.0f, 3.0f, 2.0f, 0.0f})
+    {
+        monitor.set("method", method);
+        monitor.set("gain_dB", -3.0f * method);
+        for (int block = 0; block < 8; ++block)
+        {
+            zu::testing::fillNoise(buffer, 0.5f, (std::uint32_t)block);
+            zu::testing::AllocationGuard guard;
+            monitor->processBlock(buffer, midi);
+            EXPECT_EQ(guard.allocations(), 0u) << method;
+        }
+        EXPECT_TRUE(zu::testing::allFinite(buffer));
+    }
+    EXPECT_EQ(listener.latencyChanges, 4); // 1 -> 2, 2 -> 3, 3 -> 2, 2 -> 0
+    static_cast<juce::AudioProcessor&>(*monitor).removeListener(&listener);
+}
+
+TEST(MonitorProcessor, StateKeepsParametersAndRootPropertiesAndIgnoresForeignBlocks)
+{
+    MonitorUnderTest source;
+    EXPECT_TRUE((bool)source->parameters.state.getProperty("defaultHRTF"));
+    EXPECT_EQ(source->parameters.state.getProperty("customHRTFPath").toString(), "");
+    EXPECT_EQ(source->parameters.state.getProperty("currentHRTF").toString(),
+              "Google Resonance (YouTube360)");
+    EXPECT_EQ(source->parameters.getParameter("method")->getCurrentValueAsText(), "Binaural");
+
+    source.set("method", 1.0f);
+    source.set("gain_dB", -12.5f);
+    source->parameters.state.setProperty("customHRTFPath", "/tmp/Subject01.sofa", nullptr);
+    source->parameters.state.setProperty("currentHRTF", "Subject01", nullptr);
+    juce::MemoryBlock saved;
+    source->getStateInformation(saved);
+    EXPECT_EQ(juce::String::fromUTF8((const char*)saved.getData() + 8).substring(0, 17),
+              "<?xml version=\"1.");
+
+    MonitorUnderTest target;
+    target->setStateInformation(saved.getData(), (int)saved.getSize());
+    EXPECT_EQ(target->parameters.getParameter("method")->getCurrentValueAsText(), "UHJ Super Stereo (IIR)");
+    EXPECT_FLOAT_EQ(target->parameters.getRawParameterValue("gain_dB")->load(), -12.5f);
+    EXPECT_EQ(target->parameters.state.getProperty("customHRTFPath").toString(), "/tmp/Subject01.sofa");
+    EXPECT_EQ(target->parameters.state.getProperty("currentHRTF").toString(), "Subject01");
+    EXPECT_TRUE((bool)target->parameters.state.getProperty("defaultHRTF"));
+
+    juce::XmlElement gate("zqGateParams");
+    gate.setAttribute("currentHRTF", "other");
+    juce::MemoryBlock foreign;
+    juce::AudioProcessor::copyXmlToBinary(gate, foreign);
+    target->setStateInformation(foreign.getData(), (int)foreign.getSize());
+    EXPECT_EQ(target->parameters.state.getProperty("currentHRTF").toString(), "Subject01");
+    EXPECT_EQ(target->parameters.state.getType().toString(), "zqMonitorParams");
+}
+
+TEST(MonitorParameters, MethodTextsAndRanges)
+{
+    EXPECT_EQ(methodToText(0.0f, 0), "Stereo Decode");
+    EXPECT_EQ(methodToText(1.9f, 0), "UHJ Super Stereo (IIR)");
+    EXPECT_EQ(methodToText(2.0f, 0), "UHJ Super Stereo (FIR)");
+    EXPECT_EQ(methodToText(3.0f, 0), "Binaural");
+    EXPECT_EQ(methodToText(4.0f, 0), "");
+
+    MonitorUnderTest monitor;
+    auto* gain = dynamic_cast<juce::AudioParameterFloat*>(monitor->parameters.getParameter("gain_dB"));
+    ASSERT_NE(gain, nullptr);
+    EXPECT_EQ(gain->range.start, -60.0f);
+    EXPECT_EQ(gain->range.end, 24.0f);
+    EXPECT_EQ(gain->getLabel(), "dB");
+    EXPECT_EQ(gain->getName(100), "Gain");
+    EXPECT_EQ(monitor->parameters.getParameter("method")->getName(100), "Conversion Method");
+}
+
+} // namespace
