@@ -60,38 +60,42 @@ juce::AudioBuffer<float> embeddedHilbert(int rate)
     return readWav(wav.data, wav.size);
 }
 
-TEST(FirUhj, ImpulsesOnWAndYArriveAfter128SamplesWithTheHilbertTaps)
+TEST(FirUhj, ImpulsesArriveAfter128SamplesWithTheHilbertTapsInTheirJTerms)
 {
-    MonitorUnderTest monitor;
-    monitor.set("method", 2.0f);
-    monitor->prepareToPlay(fs, 512);
-    EXPECT_EQ(monitor->getLatencySamples(), 128);
-
-    // W alone, in the very first block after preparation.
-    auto w = impulseOn({0});
-    monitor.process(w, 512);
+    // Per input channel: its gain in S, in the quadrature part of D (times
+    // the Hilbert taps) and in the in-phase part of D.
+    struct Case
+    {
+        const char* name;
+        int channel;
+        float s, dQuadrature, dInPhase;
+    };
+    const Case cases[] = {{"W alone", 0, 0.9397f, -0.342f, 0.0f},
+                          {"Y alone", 1, 0.0f, 0.0f, root2 * 0.6555f},
+                          {"X alone", 3, root2 * 0.1856f, root2 * 0.5099f, 0.0f}};
     const auto hilbert = embeddedHilbert(48000);
     ASSERT_EQ(hilbert.getNumSamples(), 257);
-    for (int i = 0; i < 257; ++i)
-    {
-        const float direct = i == 128 ? 0.9397f : 0.0f;
-        const float quadrature = -0.342f * hilbert.getSample(0, i);
-        EXPECT_NEAR(w.getSample(0, i), 0.5f * (direct + quadrature), 1e-6f) << i;
-        EXPECT_NEAR(w.getSample(1, i), 0.5f * (direct - quadrature), 1e-6f) << i;
-    }
-    EXPECT_NEAR(w.getSample(0, 128), 0.5f * 0.9397f, 1e-6f);
-    EXPECT_LT(w.getMagnitude(0, 257, 255), 1e-6f);
 
-    MonitorUnderTest second;
-    second.set("method", 2.0f);
-    second->prepareToPlay(fs, 512);
-    auto y = impulseOn({1});
-    second.process(y, 512);
-    EXPECT_NEAR(y.getSample(0, 128), 0.5f * root2 * 0.6555f, 1e-6f);
-    EXPECT_NEAR(y.getSample(1, 128), -0.5f * root2 * 0.6555f, 1e-6f);
-    y.setSample(0, 128, 0.0f);
-    y.setSample(1, 128, 0.0f);
-    EXPECT_LT(y.getMagnitude(0, 512), 1e-6f);
+    for (const auto& c : cases)
+    {
+        // The impulse comes in the very first block after preparation.
+        MonitorUnderTest monitor;
+        monitor.set("method", 2.0f);
+        monitor->prepareToPlay(fs, 512);
+        EXPECT_EQ(monitor->getLatencySamples(), 128);
+        auto buffer = impulseOn({c.channel});
+        monitor.process(buffer, 512);
+
+        for (int i = 0; i < 512; ++i)
+        {
+            const float centre = i == 128 ? 1.0f : 0.0f;
+            const float tap = i < 257 ? hilbert.getSample(0, i) : 0.0f;
+            const float s = c.s * centre;
+            const float d = c.dQuadrature * tap + c.dInPhase * centre;
+            ASSERT_NEAR(buffer.getSample(0, i), 0.5f * (s + d), 1e-6f) << c.name << " " << i;
+            ASSERT_NEAR(buffer.getSample(1, i), 0.5f * (s - d), 1e-6f) << c.name << " " << i;
+        }
+    }
 }
 
 TEST(FirstOrderMethods, ZAndChannelsAboveThreeNeverReachTheOutputs)
