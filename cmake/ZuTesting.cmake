@@ -7,3 +7,12 @@ function(zu_add_test_executable name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} zu_test_support zu_warnings)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 endfunction()
+
+# zu_add_benchmark(<name> SOURCES ... LIBRARIES ...): a Google Benchmark
+# program that prints figures. Built with the tests, never run by CTest.
+find_package(benchmark REQUIRED)
+function(zu_add_benchmark name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} zu_test_support benchmark::benchmark zu_warnings)
+endfunction()

@@ -1,0 +1,490 @@
+#include "engine/AmbiRotator.h"
+
+#include "zu/BlockSlicer.h"
+
+#include <cmath>
+
+namespace zu
+{
+
+namespace
+{
+constexpr float pi = 3.1415927f;
+
+// Samples per tile of the static product: the tiles of one band's inputs
+// and outputs stay in the first-level cache.
+constexpr int staticTileLength = 256;
+
+// Matrix cells of a band: rows and columns l^2 .. l^2 + 2l.
+constexpr int bandStart(int l)
+{
+    return l * l;
+}
+constexpr int bandEnd(int l)
+{
+    return (l + 1) * (l + 1);
+}
+
+int channelsOfOrder(int order)
+{
+    return order < 0 ? 0 : (int)std::pow(order + 1, 2);
+}
+
+// Samples per tile of the ramp: the output sums of a tile stay in the
+// first-level cache.
+constexpr int rampTileLength = 32;
+
+// Offset of band l's cells in the recursion tables (bands from 2 up).
+int recursionOffset(int l)
+{
+    int offset = 0;
+    for (int b = 2; b < l; ++b)
+        offset += (2 * b + 1) * (2 * b + 1);
+    return offset;
+}
+
+// One output channel of the static product over a run of `length` samples:
+// the band's inputs summed in increasing channel order from 0, as a
+// multiply-add onto a cleared channel would, `length` sums side by side.
+template <typename T, int length>
+void sumBand(T* out, const T* const* inputs, const T* coefficients, int count) noexcept
+{
+    T sum[length] = {};
+    for (int i = 0; i < count; ++i)
+    {
+        const T c = coefficients[i];
+        const T* in = inputs[i];
+        for (int k = 0; k < length; ++k)
+            sum[k] += c * in[k];
+    }
+    for (int k = 0; k < length; ++k)
+        out[k] = sum[k];
+}
+} // namespace
+
+template <typename T>
+AmbiRotator<T>::AmbiRotator()
+{
+    setRx(0.0f);
+    setRy(0.0f);
+    setRz(0.0f);
+    setOrder(1, 512);
+    computeMatrix(0.0f, 0.0f, 0.0f, 1);
+}
+
+template <typename T>
+void AmbiRotator<T>::setOrder(int maxOrder, int maximumBlockSize)
+{
+    matrixOrder = juce::jlimit(1, maximumOrder, maxOrder);
+    const int channels = channelsOfOrder(matrixOrder);
+    const int bandWidth = 2 * matrixOrder + 1;
+
+    currentMatrix.resizeKeeping(channels, channels);
+    previousMatrix.resizeKeeping(channels, channels);
+    bandMatrix.resizeKeeping(bandWidth, bandWidth);
+    previousBand.resizeKeeping(bandWidth, bandWidth);
+
+    const int samples = effectiveBlockSize(maximumBlockSize);
+    if (workBuffer.getNumChannels() != channels || workBuffer.getNumSamples() != samples)
+        workBuffer.setSize(channels, samples);
+
+    prepareRecursionCoefficients();
+
+    const int groups = (bandWidth + lanes - 1) / lanes;
+    rampGains.resize((size_t)(bandWidth * groups));
+    rampSteps.resize((size_t)(bandWidth * groups));
+    rampSums.resize((size_t)(rampTileLength * groups));
+
+    computeMatrix(targetYaw, targetPitch, targetRoll, order);
+}
+
+template <typename T>
+void AmbiRotator<T>::prepareRecursionCoefficients()
+{
+    const size_t cells = (size_t)recursionOffset(matrixOrder + 1);
+    recursionU.assign(cells, 0.0f);
+    recursionV.assign(cells, 0.0f);
+    recursionW.assign(cells, 0.0f);
+
+    for (int l = 2; l <= matrixOrder; ++l)
+    {
+        const int width = 2 * l + 1;
+        for (int m = -l; m <= l; ++m)
+        {
+            const int absM = std::abs(m);
+            const int delta = m == 0 ? 1 : 0;
+            for (int n = -l; n <= l; ++n)
+            {
+                const float d =
+                    std::abs(n) == l ? (float(l) + float(l)) * float(2 * l - 1) : float(l * l - n * n);
+                const size_t cell = (size_t)(recursionOffset(l) + (m + l) * width + (n + l));
+
+                recursionU[cell] = std::sqrt(float(l * l - m * m) / d);
+                recursionV[cell] = std::sqrt(float((1 + delta) * (l + absM - 1) * (l + absM)) / d) *
+                                   (m == 0 ? -1.0f : 1.0f) * 0.5f;
+                recursionW[cell] =
+                    std::sqrt(float((l - absM - 1) * (l - absM)) / d) * (m != 0 ? 1.0f : 0.0f) * (-0.5f);
+            }
+        }
+    }
+}
+
+template <typename T>
+void AmbiRotator<T>::buildEulerRotation(float yawRadians, float pitchRadians, float rollRadians) noexcept
+{
+    setRx(rollRadians);
+    setRy(pitchRadians);
+    setRz(yawRadians);
+    multiply(rx, ry, rxy);
+    multiply(rxy, rz, rotation);
+}
+
+template <typename T>
+void AmbiRotator<T>::computeMatrix(float yaw, float pitch, float roll, int newOrder) noexcept
+{
+    const int bands = juce::jmin(newOrder, matrixOrder);
+
+    const int kept = channelsOfOrder(bands);
+    for (int r = 0; r < kept; ++r)
+        std::copy(currentMatrix.row(r), currentMatrix.row(r) + kept, previousMatrix.row(r));
+
+    buildEulerRotation((yaw / 180.0f) * pi, (pitch / 180.0f) * pi, (roll / 180.0f) * pi);
+
+    // Band 1 in ACN order: Y, Z, X are the Cartesian y, z, x.
+    constexpr int acnToCartesian[3] = {1, 2, 0};
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b)
+            firstOrderMatrix[a][b] = rotation[acnToCartesian[a]][acnToCartesian[b]];
+
+    currentMatrix(0, 0) = 1.0f;
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b)
+        {
+            currentMatrix(1 + a, 1 + b) = firstOrderMatrix[a][b];
+            previousBand(a, b) = firstOrderMatrix[a][b];
+        }
+
+    for (int l = 2; l <= bands; ++l)
+    {
+        buildBand(l);
+        const int width = 2 * l + 1;
+        for (int r = 0; r < width; ++r)
+            for (int c = 0; c < width; ++c)
+            {
+                currentMatrix(bandStart(l) + r, bandStart(l) + c) = bandMatrix(r, c);
+                previousBand(r, c) = bandMatrix(r, c);
+            }
+    }
+}
+
+// P of the recursion: band l-1 (in previousBand, indices -(l-1)..l-1)
+// combined with row i of the first-order block (indices -1..1).
+template <typename T>
+float AmbiRotator<T>::p(int i, int l, int a, int b) const noexcept
+{
+    const auto f = [this](int row, int column) { return firstOrderMatrix[row + 1][column + 1]; };
+    const auto q = [this, l](int row, int column) { return previousBand(row + l - 1, column + l - 1); };
+
+    if (b == l)
+        return f(i, 1) * q(a, l - 1) - f(i, -1) * q(a, -(l - 1));
+    if (b == -l)
+        return f(i, -1) * q(a, l - 1) + f(i, 1) * q(a, -(l - 1));
+    return f(i, 0) * q(a, b);
+}
+
+// Ivanic and Ruedenberg, "Rotation Matrices for Real Spherical Harmonics.
+// Direct Determination by Recursion" (J. Phys. Chem. 1996, with the 1998
+// correction). Terms with a zero coefficient are skipped: their P would
+// index outside the band below.
+template <typename T>
+void AmbiRotator<T>::buildBand(int l) noexcept
+{
+    const int width = 2 * l + 1;
+    const float* uTable = recursionU.data() + recursionOffset(l);
+    const float* vTable = recursionV.data() + recursionOffset(l);
+    const float* wTable = recursionW.data() + recursionOffset(l);
+    const float sqrt2 = std::sqrt(2.0f); // sqrtf(1 + e) for e = 1
+
+    for (int m = -l; m <= l; ++m)
+        for (int n = -l; n <= l; ++n)
+        {
+            const int cell = (m + l) * width + (n + l);
+            float u = uTable[cell], v = vTable[cell], w = wTable[cell];
+
+            if (u != 0.0f)
+                u = u * p(0, l, m, n);
+
+            if (v != 0.0f)
+            {
+                float bigV;
+                if (m == 0)
+                    bigV = p(1, l, 1, n) + p(-1, l, -1, n);
+                else if (m > 0)
+                {
+                    const int e = m == 1 ? 1 : 0;
+                    bigV = p(1, l, m - 1, n) * (e == 1 ? sqrt2 : 1.0f) - float(1 - e) * p(-1, l, -m + 1, n);
+                }
+                else
+                {
+                    const int e = m == -1 ? 1 : 0;
+                    bigV = p(1, l, m + 1, n) * float(1 - e) + (e == 1 ? sqrt2 : 1.0f) * p(-1, l, -m - 1, n);
+                }
+                v = v * bigV;
+            }
+
+            if (w != 0.0f)
+            {
+                float bigW = 0.0f;
+                if (m > 0)
+                    bigW = p(1, l, m + 1, n) + p(-1, l, -m - 1, n);
+                else if (m < 0)
+                    bigW = p(1, l, m - 1, n) - p(-1, l, -m + 1, n);
+                w = w * bigW;
+            }
+
+            bandMatrix(m + l, n + l) = (v + u) + w;
+        }
+}
+
+template <typename T>
+void AmbiRotator<T>::process(juce::dsp::AudioBlock<T>& block) noexcept
+{
+    const int total = (int)block.getNumSamples();
+    const int capacity = workBuffer.getNumSamples();
+    if (total <= capacity)
+    {
+        processPiece(block);
+        return;
+    }
+
+    // Longer than prepared: the first piece carries any ramp, the rest see
+    // unchanged targets and use the new matrix.
+    for (int start = 0; start < total; start += capacity)
+    {
+        auto piece = block.getSubBlock((size_t)start, (size_t)juce::jmin(capacity, total - start));
+        processPiece(piece);
+    }
+}
+
+template <typename T>
+void AmbiRotator<T>::processPiece(juce::dsp::AudioBlock<T>& block) noexcept
+{
+    if (order != lastOrder)
+        computeMatrix(targetYaw, targetPitch, targetRoll, order);
+
+    // Exact comparison: a NaN target always counts as a change.
+    const bool changed = targetYaw != lastYaw || targetPitch != lastPitch || targetRoll != lastRoll;
+
+    const int numSamples = (int)block.getNumSamples();
+    const int numChannels = (int)block.getNumChannels();
+    const int numInputs = channelsOfOrder(juce::jmin(order, matrixOrder));
+
+    for (int ch = 0; ch < numInputs; ++ch)
+    {
+        if (ch < numChannels)
+            juce::FloatVectorOperations::copy(workBuffer.getWritePointer(ch),
+                                              block.getChannelPointer((size_t)ch), numSamples);
+        else
+            juce::FloatVectorOperations::clear(workBuffer.getWritePointer(ch), numSamples);
+    }
+
+    if (changed)
+        computeMatrix(targetYaw, targetPitch, targetRoll, order);
+
+    // The rotated channels are overwritten whole; the rest end silent.
+    const int numOutputs = juce::jmin(numInputs, numChannels);
+    for (int ch = numOutputs; ch < numChannels; ++ch)
+        juce::FloatVectorOperations::clear(block.getChannelPointer((size_t)ch), numSamples);
+
+    if (changed && numSamples > 0)
+        applyRamp(block, numOutputs, numInputs);
+    else
+        applyStatic(block, numOutputs, numInputs);
+
+    lastYaw = targetYaw;
+    lastPitch = targetPitch;
+    lastRoll = targetRoll;
+    lastOrder = order;
+}
+
+// Each output is the sum over its band's inputs, in increasing channel order,
+// of coefficient times input: the numbers a multiply-add per coefficient
+// onto the cleared channel gives, with the sums kept in registers.
+template <typename T>
+void AmbiRotator<T>::applyStatic(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs) noexcept
+{
+    constexpr int run = 16;
+    const int numSamples = (int)block.getNumSamples();
+    const T* inputs[2 * maximumOrder + 1];
+    T coefficients[2 * maximumOrder + 1];
+
+    for (int tile = 0; tile < numSamples; tile += staticTileLength)
+    {
+        const int length = juce::jmin(staticTileLength, numSamples - tile);
+        for (int l = 0; bandStart(l) < numInputs; ++l)
+        {
+            const int count = bandEnd(l) - bandStart(l);
+            const int outputEnd = juce::jmin(bandEnd(l), numOutputs);
+            for (int j = bandStart(l); j < outputEnd; ++j)
+            {
+                T* out = block.getChannelPointer((size_t)j) + tile;
+                const float* row = currentMatrix.row(j);
+                for (int k = 0; k < count; ++k)
+                    coefficients[k] = (T)row[bandStart(l) + k];
+
+                int s = 0;
+                for (; s + run <= length; s += run)
+                {
+                    for (int k = 0; k < count; ++k)
+                        inputs[k] = workBuffer.getReadPointer(bandStart(l) + k, tile + s);
+                    sumBand<T, run>(out + s, inputs, coefficients, count);
+                }
+                for (; s < length; ++s)
+                {
+                    T sum = 0;
+                    for (int k = 0; k < count; ++k)
+                        sum += coefficients[k] * workBuffer.getReadPointer(bandStart(l) + k)[tile + s];
+                    out[s] = sum;
+                }
+            }
+        }
+    }
+}
+
+// Every coefficient moves by repeated addition of its step, sample after
+// sample. The gains of one input's column are held in register groups over
+// the band's outputs, so the recurrences of several outputs run side by
+// side; each output still sums its inputs in increasing channel order from 0.
+// Part of one input's column of a ramped band over a tile: `count` register
+// groups of outputs whose gains stay in registers while the tile runs, their
+// recurrences side by side. `stride` is the number of groups per tile row.
+template <typename Register, int count>
+void rampGroups(const typename Register::ElementType* in, Register* gainStore, const Register* stepStore,
+                Register* sums, int stride, int length) noexcept
+{
+    Register gains[count], steps[count];
+    for (int g = 0; g < count; ++g)
+    {
+        gains[g] = gainStore[g];
+        steps[g] = stepStore[g];
+    }
+
+    for (int s = 0; s < length; ++s)
+    {
+        const Register x = Register::expand(in[s]);
+        Register* row = sums + s * stride;
+        for (int g = 0; g < count; ++g)
+        {
+            row[g] += gains[g] * x;
+            gains[g] += steps[g];
+        }
+    }
+
+    for (int g = 0; g < count; ++g)
+        gainStore[g] = gains[g];
+}
+
+template <typename T>
+void AmbiRotator<T>::rampColumn(const T* in, Register* gains, const Register* steps, Register* sums,
+                                int groups, int length) noexcept
+{
+    constexpr int most = 6; // gains and steps of six groups fill the registers
+    for (int g = 0; g < groups; g += most)
+    {
+        const int count = juce::jmin(most, groups - g);
+        switch (count)
+        {
+        case 1:
+            rampGroups<Register, 1>(in, gains + g, steps + g, sums + g, groups, length);
+            break;
+        case 2:
+            rampGroups<Register, 2>(in, gains + g, steps + g, sums + g, groups, length);
+            break;
+        case 3:
+            rampGroups<Register, 3>(in, gains + g, steps + g, sums + g, groups, length);
+            break;
+        case 4:
+            rampGroups<Register, 4>(in, gains + g, steps + g, sums + g, groups, length);
+            break;
+        case 5:
+            rampGroups<Register, 5>(in, gains + g, steps + g, sums + g, groups, length);
+            break;
+        default:
+            rampGroups<Register, most>(in, gains + g, steps + g, sums + g, groups, length);
+            break;
+        }
+    }
+}
+
+template <typename T>
+void AmbiRotator<T>::applyRamp(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs) noexcept
+{
+    const int numSamples = (int)block.getNumSamples();
+    const T samples = (T)numSamples;
+
+    for (int l = 0; bandStart(l) < numInputs; ++l)
+    {
+        const int first = bandStart(l), width = 2 * l + 1;
+        const int groups = (width + lanes - 1) / lanes;
+        const int outputEnd = juce::jmin(bandEnd(l), numOutputs);
+        if (outputEnd <= first)
+            continue;
+
+        for (int i = 0; i < width; ++i)
+            for (int g = 0; g < groups; ++g)
+            {
+                Register gain = T(0), step = T(0);
+                for (int lane = 0; lane < lanes; ++lane)
+                {
+                    const int j = g * lanes + lane;
+                    if (j >= width)
+                        break;
+                    const T start = (T)previousMatrix(first + j, first + i);
+                    gain.set((size_t)lane, start);
+                    step.set((size_t)lane, ((T)currentMatrix(first + j, first + i) - start) / samples);
+                }
+                rampGains[(size_t)(i * groups + g)] = gain;
+                rampSteps[(size_t)(i * groups + g)] = step;
+            }
+
+        for (int tile = 0; tile < numSamples; tile += rampTileLength)
+        {
+            const int length = juce::jmin(rampTileLength, numSamples - tile);
+            for (int k = 0; k < length * groups; ++k)
+                rampSums[(size_t)k] = T(0);
+
+            for (int i = 0; i < width; ++i)
+                rampColumn(workBuffer.getReadPointer(first + i, tile), rampGains.data() + i * groups,
+                           rampSteps.data() + i * groups, rampSums.data(), groups, length);
+
+            for (int j = first; j < outputEnd; ++j)
+            {
+                const int g = (j - first) / lanes;
+                const size_t lane = (size_t)((j - first) % lanes);
+                T* out = block.getChannelPointer((size_t)j) + tile;
+                for (int s = 0; s < length; ++s)
+                    out[s] = rampSums[(size_t)(s * groups + g)].get(lane);
+            }
+        }
+    }
+}
+
+template <typename T>
+typename AmbiRotator<T>::RelativeAngles AmbiRotator<T>::getRelativeAngles(float yaw, float pitch,
+                                                                          float roll) noexcept
+{
+    buildEulerRotation(degreesToRadiansByProduct(yaw), degreesToRadiansByProduct(pitch),
+                       degreesToRadiansByProduct(roll));
+    multiply(referenceMatrix, rotation, relativeMatrix);
+    const Matrix3& d = relativeMatrix;
+
+    const auto toDegrees = [](float radians) { return (radians / pi) * 180.0f; };
+    return {toDegrees(std::atan2(d[1][2], d[2][2])),
+            toDegrees(std::atan2(-d[0][2], std::sqrt(d[1][2] * d[1][2] + d[2][2] * d[2][2]))),
+            toDegrees(std::atan2(d[0][1], d[0][0]))};
+}
+
+template class AmbiRotator<float>;
+template class AmbiRotator<double>;
+
+} // namespace zu

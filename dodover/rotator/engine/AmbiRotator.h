@@ -1,0 +1,123 @@
+#pragma once
+
+#include "engine/EulerRotation.h"
+#include "engine/FloatMatrix.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+namespace zu
+{
+
+/** Rotates an ambisonic block (ACN channel order; the matrices hold for any
+    normalisation that input and output share, SN3D here) by yaw, pitch and
+    roll in degrees, up to order 10.
+
+    Axes: x front, y left, z up. The rotation is (Rx(roll) * Ry(pitch)) *
+    Rz(yaw): yaw about z from x towards y, pitch about y, roll about x; a
+    direction v goes to R v. Band 1 of the matrix is R itself in ACN order
+    (Y, Z, X); each higher band follows from the band below by the
+    Ivanic-Ruedenberg recursion. Only the band blocks on the diagonal are
+    ever written; every other cell stays 0, and a band occupies the same
+    rows and columns whatever order the matrix was sized for.
+
+    When the targets differ from the angles of the previous block, every
+    coefficient moves linearly from the old matrix to the new one over the
+    block (sample 0 uses the old one; the new one applies exactly from the
+    next block on). An order change takes effect at once, without a ramp.
+
+    The matrices are single precision for both sample types; only the audio
+    and the ramp use T. One thread at a time: every call shares the same
+    scratch matrices. Nothing allocates after setOrder(). */
+template <typename T>
+class AmbiRotator
+{
+public:
+    AmbiRotator();
+
+    /** The highest order the engine rotates. */
+    static constexpr int maximumOrder = 10;
+
+    /** Sizes the matrices for order maxOrder (1 to maximumOrder; cells that existed
+        keep their values) and the work buffer for maxOrder and the given
+        block size (reallocated only when either changes), then rebuilds the
+        matrix from the targets and `order`. Message thread (prepareToPlay). */
+    void setOrder(int maxOrder, int maximumBlockSize);
+
+    /** Rebuilds bands 0 to order from angles in degrees, after keeping the
+        matrix in use as the start of a ramp. The targets, the last angles
+        and `order` are left alone. Band 1 is written whatever the order. */
+    void computeMatrix(float yaw, float pitch, float roll, int order) noexcept;
+
+    /** Rotates the block in place with the targets and `order`; channels
+        from (order + 1)^2 up end silent. Blocks longer than the prepared size
+        are rotated in pieces, the ramp running over the first piece. */
+    void process(juce::dsp::AudioBlock<T>& block) noexcept;
+
+    struct RelativeAngles
+    {
+        float roll, pitch, yaw;
+    };
+
+    /** Tracker angles in degrees, measured from referenceMatrix: the angles of
+        referenceMatrix * R(yaw, pitch, roll). With the zero reference (no
+        rezero yet) all three are 0. */
+    RelativeAngles getRelativeAngles(float yaw, float pitch, float roll) noexcept;
+
+    void setRx(float radians) noexcept { rx = rotationAboutX(radians); }
+    void setRy(float radians) noexcept { ry = rotationAboutY(radians); }
+    void setRz(float radians) noexcept { rz = rotationAboutZ(radians); }
+
+    /** Written by the owner before process(). */
+    float targetYaw = 0.0f, targetPitch = 0.0f, targetRoll = 0.0f;
+    int order = 1;
+
+    /** The orientation stored by the owner's rezero; zero until then. */
+    Matrix3 referenceMatrix{};
+
+    /** Row = output channel, column = input channel (ACN). */
+    const FloatMatrix& getCurrentMatrix() const noexcept { return currentMatrix; }
+    const FloatMatrix& getPreviousMatrix() const noexcept { return previousMatrix; }
+    int getMatrixOrder() const noexcept { return matrixOrder; }
+    int getMaximumBlockSize() const noexcept { return workBuffer.getNumSamples(); }
+    float getLastYaw() const noexcept { return lastYaw; }
+    float getLastPitch() const noexcept { return lastPitch; }
+    float getLastRoll() const noexcept { return lastRoll; }
+    int getLastOrder() const noexcept { return lastOrder; }
+
+private:
+    using Register = juce::dsp::SIMDRegister<T>;
+    static constexpr int lanes = (int)Register::SIMDNumElements;
+
+    void prepareRecursionCoefficients();
+    void buildEulerRotation(float yawRadians, float pitchRadians, float rollRadians) noexcept;
+    void buildBand(int l) noexcept;
+    float p(int i, int l, int a, int b) const noexcept;
+    void processPiece(juce::dsp::AudioBlock<T>& block) noexcept;
+    void applyStatic(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs) noexcept;
+    void applyRamp(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs) noexcept;
+    static void rampColumn(const T* in, Register* gains, const Register* steps, Register* sums, int groups,
+                           int length) noexcept;
+
+    float lastYaw = 0.0f, lastPitch = 0.0f, lastRoll = 0.0f;
+    int lastOrder = 1;
+    int matrixOrder = 0;
+
+    FloatMatrix currentMatrix, previousMatrix, bandMatrix, previousBand;
+    juce::AudioBuffer<T> workBuffer;
+
+    // The recursion's u, v, w coefficients depend on (l, m, n) only: built
+    // once per setOrder, band after band from l = 2, rows m, columns n.
+    std::vector<float> recursionU, recursionV, recursionW;
+
+    // Ramp scratch: per input of a band, the gains and steps of its column
+    // in register groups of output channels; per sample of a tile, the
+    // output sums in the same groups.
+    std::vector<Register> rampGains, rampSteps, rampSums;
+
+    Matrix3 rx{}, ry{}, rz{}, rxy{}, rotation{}, firstOrderMatrix{}, relativeMatrix{};
+};
+
+extern template class AmbiRotator<float>;
+extern template class AmbiRotator<double>;
+
+} // namespace zu
