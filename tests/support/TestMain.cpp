@@ -1,4 +1,6 @@
+#include "zu/testing/Rendering.h"
 #include <gtest/gtest.h>
+
 #include <juce_events/juce_events.h>
 
 // The processors' parameter stores and timers expect a message manager on the
@@ -7,5 +9,6 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
+    zu::testing::ignoreXErrorsLikeAHost();
     return RUN_ALL_TESTS();
 }

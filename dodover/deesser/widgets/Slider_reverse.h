@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace zu
+{
+
+/** A slider whose direction is reversed: its smallest value sits where a
+    normal slider has its largest. Typed values are read as angles in degrees
+    and wrapped into [-180, 180). Range, interval, skew and the attached
+    parameter are the framework slider's; only the mapping between positions
+    and values is mirrored, so dragging and drawing follow it. Message thread. */
+class Slider_reverse : public juce::Slider
+{
+public:
+    using juce::Slider::Slider;
+    ~Slider_reverse() override = default;
+
+    double getValueFromText(const juce::String& text) override;
+    double proportionOfLengthToValue(double proportion) override;
+    double valueToProportionOfLength(double value) override;
+};
+
+/** An angle in degrees wrapped into [-180, 180). */
+double wrapDegrees(double degrees);
+
+} // namespace zu

@@ -1,0 +1,82 @@
+#include "zu/gui/EditorFrame.h"
+
+#include "zu/gui/EditorHeader.h"
+
+namespace zu
+{
+
+EditorFrame::EditorFrame(juce::AudioProcessorEditor& editorToFrame, ZuLookAndFeel& lookAndFeelToUse,
+                         OrderDisplay& badge, LookAndFeelScope lookAndFeelScope, juce::String name,
+                         juce::String version)
+    : editor(editorToFrame), lookAndFeel(lookAndFeelToUse), orderDisplay(badge), scope(lookAndFeelScope),
+      pluginName(std::move(name)), versionText(std::move(version))
+{
+    if (scope == LookAndFeelScope::editor)
+        editor.setLookAndFeel(&lookAndFeel);
+    else
+        juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+
+    editor.addAndMakeVisible(orderDisplay);
+    editor.addComponentListener(this);
+}
+
+EditorFrame::~EditorFrame()
+{
+    editor.removeComponentListener(this);
+
+    for (auto& component : alsoInstalledOn)
+        if (component != nullptr)
+            component->setLookAndFeel(nullptr);
+
+    editor.setLookAndFeel(nullptr);
+
+    // Other editors of the module fall back to the framework's look now
+    // rather than at their next repaint.
+    if (scope == LookAndFeelScope::moduleDefault &&
+        &juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+}
+
+void EditorFrame::componentParentHierarchyChanged(juce::Component&)
+{
+    if (editor.getParentComponent() != nullptr || editor.isOnDesktop())
+        editor.sendLookAndFeelChange();
+}
+
+void EditorFrame::installOn(juce::Component& component)
+{
+    component.setLookAndFeel(&lookAndFeel);
+    alsoInstalledOn.add(&component);
+}
+
+void EditorFrame::paintBackground(juce::Graphics& g) const
+{
+    g.setColour(editorBackground());
+    g.fillRect(editor.getLocalBounds());
+
+    auto area = editor.getLocalBounds();
+    drawEditorHeader(lookAndFeel, g, area, pluginName, versionText);
+}
+
+juce::Rectangle<int> EditorFrame::layOut() const
+{
+    const int strip = lookAndFeel.titleStripHeight;
+    orderDisplay.setBounds(10, editor.getHeight() - strip + 5, 30, 30);
+    return editor.getLocalBounds().withTrimmedBottom(strip);
+}
+
+void EditorFrame::showOrder(int detectedOrder)
+{
+    if (detectedOrder == orderDisplay.order)
+        return;
+    orderDisplay.order = detectedOrder;
+    orderDisplay.repaint();
+}
+
+void fillPanel(juce::Graphics& g, juce::Rectangle<int> area)
+{
+    g.setColour(baseGrey);
+    g.fillRoundedRectangle(area.toFloat(), 8.0f);
+}
+
+} // namespace zu

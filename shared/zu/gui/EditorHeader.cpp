@@ -1,0 +1,28 @@
+#include "zu/gui/EditorHeader.h"
+
+namespace zu
+{
+
+void drawEditorHeader(ZuLookAndFeel& lookAndFeel, juce::Graphics& g, juce::Rectangle<int>& area,
+                      const juce::String& pluginName, const juce::String& versionText)
+{
+    area.reduce(10, 5);
+
+    // The version text was set in Arial, which Linux systems lack and the
+    // framework does not substitute: the embedded regular face stands in.
+    g.setColour(lightGrey);
+    g.setFont(juce::Font(lookAndFeel.regularTypeface).withHeight(15.0f));
+    g.drawText(versionText, area, juce::Justification::bottomRight, false);
+
+    g.setColour(accentBlue);
+    g.setFont(lookAndFeel.headerFont);
+    const auto left = area.removeFromLeft(area.getWidth() / 2);
+    g.drawText("Morvane", left.withY(left.getY() - 2).withHeight(left.getHeight() + 4),
+               juce::Justification::bottomRight, false);
+
+    g.setColour(lightGrey);
+    g.setFont(g.getCurrentFont().withHeight(24.0f));
+    g.drawText(pluginName, area, juce::Justification::bottomLeft, false);
+}
+
+} // namespace zu
