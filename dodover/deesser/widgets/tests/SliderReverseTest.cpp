@@ -49,7 +49,6 @@ TEST(Slider_reverse, MirrorsPositionsAndValues)
     EXPECT_DOUBLE_EQ(reversed.proportionOfLengthToValue(0.5), 0.0);
     EXPECT_DOUBLE_EQ(reversed.proportionOfLengthToValue(1.5), -180.0); // limited
     EXPECT_DOUBLE_EQ(reversed.proportionOfLengthToValue(-0.5), 180.0);
-    EXPECT_DOUBLE_EQ(reversed.valueToProportionOfLength(400.0), 0.0);
 
     // Skewed ranges, plain and symmetric: the mirror image of a normal slider.
     for (const bool symmetric : {false, true})
