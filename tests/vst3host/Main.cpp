@@ -13,6 +13,8 @@
 //   --min-parameters <n>     fewest parameters the host must see
 //   --version <x.y.z>        version the module describes
 //   --category <A|B|...>     VST3 sub-categories the module describes
+//   --sample-rate <Hz>       rate the module is prepared at (48000); modules
+//                            whose memory grows with the rate test at a low one
 //   --no-editor              skip opening the editor (needs an X display)
 //   --no-layout-proposals    skip proposing bus layouts the module must refuse
 
@@ -57,6 +59,8 @@ bool parseArguments(const juce::StringArray& args, juce::String& bundle, zu::hos
             expected.version = next();
         else if (arg == "--category")
             expected.category = next();
+        else if (arg == "--sample-rate")
+            expected.sampleRate = next().getDoubleValue();
         else if (arg == "--no-editor")
             expected.openEditor = false;
         else if (arg == "--no-layout-proposals")
@@ -69,7 +73,7 @@ bool parseArguments(const juce::StringArray& args, juce::String& bundle, zu::hos
             return false;
         }
     }
-    return bundle.isNotEmpty() && expected.name.isNotEmpty();
+    return bundle.isNotEmpty() && expected.name.isNotEmpty() && expected.sampleRate > 0.0;
 }
 
 int runChecks(const juce::StringArray& args)
