@@ -1,5 +1,6 @@
 #include "TempoSync.h"
 #include "DelayParameters.h"
+#include "TapDelayLine.h"
 #include "zu/HostFacingDefaults.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,19 @@ TEST(TempoSync, NoteValuesFollowTheTempo)
     EXPECT_EQ(syncFactorTexts().size(), (int)syncFactorTable.size());
     EXPECT_EQ(syncFactorTexts()[4], "1/8");
     EXPECT_EQ(syncFactorTable[4], 0.125f);
+}
+
+// At 48 kHz a 1/24 beat at 120 bpm (20.833334 ms) is 1000 samples; the time
+// parameter's step (21 ms) would be 1008. One channel keeps the line small.
+TEST(TempoSync, ASynchronisedTimeLandsOnItsExactSampleAt48kHz)
+{
+    TapDelayLine<float> line;
+    line.prepare(48000.0, 1, tapDelayLineLength(48000.0, longestTapTimeMs, 512));
+    EXPECT_EQ(line.getBufferLength(), 480512);
+    line.setDelayTime(syncedTimeMs(1, 120.0));
+    EXPECT_EQ(line.getDelaySamples(), 1000);
+    line.setDelayTime(syncedTimeMs(19, 48.0)); // 8 beats at 48 bpm: the longest time
+    EXPECT_EQ(line.getDelaySamples(), 480000);
 }
 
 TEST(TempoSync, TimesNeverExceedTheLine)
