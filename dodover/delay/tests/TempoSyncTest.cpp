@@ -1,6 +1,7 @@
 #include "TempoSync.h"
 #include "DelayParameters.h"
 #include "TapDelayLine.h"
+#include "tests/StandInPlayHead.h"
 #include "zu/HostFacingDefaults.h"
 
 #include <gtest/gtest.h>
@@ -62,21 +63,7 @@ TEST(TempoSync, TimesNeverExceedTheLine)
     EXPECT_EQ(limitTapTimeMs(250.5f), 250.5f);
 }
 
-// A play head that gives what a test tells it.
-struct StandInPlayHead : juce::AudioPlayHead
-{
-    bool hasPosition = true;
-    juce::Optional<double> bpm;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        if (!hasPosition)
-            return {};
-        PositionInfo info;
-        info.setBpm(bpm);
-        return info;
-    }
-};
+using zu::delay::testing::StandInPlayHead;
 
 TEST(TempoSync, TheTempoComesFromThePlayHeadOrStaysAsItWas)
 {

@@ -1,0 +1,260 @@
+#include "AmbiDelayAudioProcessor.h"
+
+#include <cmath>
+
+namespace zu::delay
+{
+namespace
+{
+
+// How often synchronised tap times reach the parameters.
+constexpr int publicationIntervalMs = 50;
+
+} // namespace
+
+template <typename T>
+void DelayTapSet<T>::release()
+{
+    delayLines.clear();
+    rotators.clear();
+    tapBuffer.setSize(0, 0);
+    wetBuffer.setSize(0, 0);
+}
+
+AmbiDelayAudioProcessor::AmbiDelayAudioProcessor()
+    : AudioProcessor(makeAmbisonicBuses()), maxOrder(getMaxAmbisonicOrder(currentHost().wrapperType())),
+      parameters(*this, nullptr, "zqDelayParams", createDelayParameterLayout())
+{
+    dryGainDb = parameters.getRawParameterValue("dryGain_dB");
+    wetGainDb = parameters.getRawParameterValue("wetGain_dB");
+    for (int tap = 0; tap < numTaps; ++tap)
+    {
+        auto& p = tapParameters[(size_t)tap];
+        const auto raw = [&](const char* suffix)
+        { return parameters.getRawParameterValue(tapParameterId(tap, suffix)); };
+        p.time = raw("_time");
+        p.syncFactor = raw("_syncFactor");
+        p.sync = raw("_sync");
+        p.gainDb = raw("_dBgain");
+        p.feedbackDb = raw("_dBfeedback");
+        p.yaw = raw("_yaw");
+        p.pitch = raw("_pitch");
+        p.roll = raw("_roll");
+        p.bypass = raw("_bypass");
+    }
+
+    startTimer(publicationIntervalMs);
+    isReaperHost = currentHost().isReaper();
+}
+
+AmbiDelayAudioProcessor::~AmbiDelayAudioProcessor()
+{
+    stopTimer();
+}
+
+void AmbiDelayAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
+{
+    floatTaps.release();
+    doubleTaps.release();
+
+    const int maxBlockSize = effectiveBlockSize(samplesPerBlock);
+    if (getProcessingPrecision() == doublePrecision)
+        prepareTaps(doubleTaps, sampleRate, maxBlockSize);
+    else
+        prepareTaps(floatTaps, sampleRate, maxBlockSize);
+
+    reset();
+}
+
+template <typename T>
+void AmbiDelayAudioProcessor::prepareTaps(DelayTapSet<T>& taps, double sampleRate, int maxBlockSize)
+{
+    const int channels = channelsForOrder(maxOrder);
+    const int length = tapDelayLineLength(sampleRate, longestTapTimeMs, maxBlockSize);
+
+    for (int tap = 0; tap < numTaps; ++tap)
+    {
+        auto* line = taps.delayLines.add(new TapDelayLine<T>());
+        line->prepare(sampleRate, channels, length);
+        line->outGain = 1.0f;
+        line->dryGain = 0.0f; // the processor mixes the dry signal itself
+        line->clear();
+
+        // The engine needs at least first order, even for a processor
+        // without buses.
+        taps.rotators.add(new AmbiRotator<T>())->setOrder(juce::jmax(1, maxOrder), maxBlockSize);
+    }
+
+    taps.tapBuffer.setSize(channels, maxBlockSize);
+    taps.wetBuffer.setSize(channels, maxBlockSize);
+    prepareFrame(detector, taps.slicer, sampleRate, maxBlockSize, channels, orderDetectionHoldMs);
+}
+
+void AmbiDelayAudioProcessor::reset()
+{
+    if (getProcessingPrecision() == doublePrecision)
+        resetTaps(doubleTaps);
+    else
+        resetTaps(floatTaps);
+}
+
+template <typename T>
+void AmbiDelayAudioProcessor::resetTaps(DelayTapSet<T>& taps)
+{
+    const int order = juce::jlimit(-1, maxOrder, detectedOrder.load());
+
+    // Before the first preparation there are no lines: nothing to reset.
+    for (int tap = 0; tap < taps.delayLines.size(); ++tap)
+    {
+        auto& line = *taps.delayLines[tap];
+        auto& rotator = *taps.rotators[tap];
+        applyTapParameters(tap, line, rotator, order);
+        line.clear();
+        // Built twice in all, so that no ramp is pending: the current matrix
+        // is the tap's angles.
+        rotator.computeMatrix(rotator.targetYaw, rotator.targetPitch, rotator.targetRoll, order);
+    }
+
+    taps.tapBuffer.clear();
+    taps.wetBuffer.clear();
+}
+
+template <typename T>
+void AmbiDelayAudioProcessor::applyTapParameters(int tap, TapDelayLine<T>& line, AmbiRotator<T>& rotator,
+                                                 int order)
+{
+    const auto& p = tapParameters[(size_t)tap];
+
+    line.order = order;
+    line.setDelayTime(updateTapTime(tap));
+    line.feedbackDb = p.feedbackDb->load();
+    line.gainDb = p.gainDb->load();
+
+    // The angles go to the engine as they are; an order change rebuilds the
+    // matrix at once, an angle change ramps in the engine's next block.
+    rotator.targetYaw = p.yaw->load();
+    rotator.targetPitch = p.pitch->load();
+    rotator.targetRoll = p.roll->load();
+    if (rotator.order != order)
+    {
+        rotator.order = order;
+        rotator.computeMatrix(rotator.targetYaw, rotator.targetPitch, rotator.targetRoll, order);
+    }
+}
+
+float AmbiDelayAudioProcessor::updateTapTime(int tap)
+{
+    const auto& p = tapParameters[(size_t)tap];
+    if ((int)p.sync->load() == 0)
+        return limitTapTimeMs(p.time->load());
+
+    const float time = syncedTimeMs((int)p.syncFactor->load(), positionInfo.bpm);
+    syncedTapTimes.publish(tap, time);
+    return time;
+}
+
+void AmbiDelayAudioProcessor::publishSyncedTapTimes()
+{
+    syncedTapTimes.writeInto(parameters, numTaps);
+}
+
+void AmbiDelayAudioProcessor::timerCallback()
+{
+    publishSyncedTapTimes();
+}
+
+void AmbiDelayAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processTaps(floatTaps, buffer);
+}
+
+void AmbiDelayAudioProcessor::processBlock(juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+{
+    processTaps(doubleTaps, buffer);
+}
+
+template <typename T>
+void AmbiDelayAudioProcessor::processTaps(DelayTapSet<T>& taps, juce::AudioBuffer<T>& buffer)
+{
+    readTempo(getPlayHead(), positionInfo);
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numInputs = juce::jmin(getTotalNumInputChannels(), buffer.getNumChannels());
+    const int numOutputs = juce::jmin(getTotalNumOutputChannels(), buffer.getNumChannels());
+    for (int ch = numInputs; ch < numOutputs; ++ch)
+        buffer.clear(ch, 0, buffer.getNumSamples());
+
+    taps.slicer.process(buffer, [&](juce::AudioBuffer<T>& piece) { processPiece(taps, piece, numInputs); });
+}
+
+template <typename T>
+void AmbiDelayAudioProcessor::processPiece(DelayTapSet<T>& taps, juce::AudioBuffer<T>& piece, int numInputs)
+{
+    const int numSamples = piece.getNumSamples();
+    const int inputs = juce::jmin(numInputs, piece.getNumChannels());
+
+    // The taps run on the channels of the detected order that the input has.
+    const int detected = juce::jmin(detectAmbisonicOrder(detector, piece), maxOrder);
+    const int wetChannels = juce::jmin(channelsForOrder(detected), inputs);
+    const int order = (int)(std::floor(std::sqrt((double)wetChannels)) - 1.0);
+    detectedOrder.store(order);
+
+    const float wet = decibelsToGain(wetGainDb->load());
+    const float dry = decibelsToGain(dryGainDb->load());
+
+    // Not prepared for this sample type (no host does that): dry only.
+    const bool prepared = taps.delayLines.size() == numTaps && numSamples <= taps.tapBuffer.getNumSamples();
+
+    if (prepared && order >= 0)
+    {
+        taps.tapBuffer.clear();
+        taps.wetBuffer.clear();
+
+        for (int tap = 0; tap < numTaps; ++tap)
+        {
+            if (tapParameters[(size_t)tap].bypass->load() != 0.0f)
+                continue; // a bypassed tap keeps its line as it is
+
+            auto& line = *taps.delayLines[tap];
+            auto& rotator = *taps.rotators[tap];
+            applyTapParameters(tap, line, rotator, order);
+
+            line.process(piece, taps.tapBuffer);
+            juce::dsp::AudioBlock<T> block(taps.tapBuffer.getArrayOfWritePointers(),
+                                           (size_t)taps.tapBuffer.getNumChannels(), 0, (size_t)numSamples);
+            rotator.process(block);
+
+            for (int ch = 0; ch < wetChannels; ++ch)
+                taps.wetBuffer.addFrom(ch, 0, taps.tapBuffer, ch, 0, numSamples);
+        }
+    }
+
+    for (int ch = 0; ch < inputs; ++ch)
+        piece.applyGain(ch, 0, numSamples, (T)dry);
+
+    if (prepared)
+        for (int ch = 0; ch < wetChannels; ++ch)
+            piece.addFrom(ch, 0, taps.wetBuffer, ch, 0, numSamples, (T)wet);
+}
+
+bool AmbiDelayAudioProcessor::isBusesLayoutSupported(const BusesLayout& layout) const
+{
+    return isAmbisonicLayoutSupported(layout, isReaperHost);
+}
+
+juce::AudioProcessorEditor* AmbiDelayAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+
+void AmbiDelayAudioProcessor::getStateInformation(juce::MemoryBlock& destination)
+{
+    saveParameterState(parameters, destination);
+}
+
+void AmbiDelayAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    restoreParameterState(parameters, data, sizeInBytes);
+}
+
+} // namespace zu::delay

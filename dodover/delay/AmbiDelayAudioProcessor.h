@@ -1,0 +1,121 @@
+#pragma once
+
+#include "DelayParameters.h"
+#include "TapDelayLine.h"
+#include "TempoSync.h"
+#include "zu/ProcessorFrame.h"
+
+#include "engine/AmbiRotator.h"
+
+#include <array>
+
+namespace zu::delay
+{
+
+/** The taps of one sample type: a line and a rotation engine per tap, the
+    buffer of the tap being processed, the wet sum and the slicer for blocks
+    longer than prepared. Empty until the processor prepares this type. */
+template <typename T>
+struct DelayTapSet
+{
+    juce::OwnedArray<TapDelayLine<T>> delayLines;
+    juce::OwnedArray<AmbiRotator<T>> rotators;
+    juce::AudioBuffer<T> tapBuffer;
+    juce::AudioBuffer<T> wetBuffer;
+    BlockSlicer<T> slicer;
+
+    void release();
+};
+
+/** ZuDelay: five parallel taps on the same ambisonic input (ACN, SN3D). Each
+    tap is a delay line with its own time, level and feedback, followed by its
+    own rotation of the sound field (yaw, pitch, roll in degrees), so every
+    repeat of a tap leaves with the same single rotation. Output = dry x input
+    + wet x the sum of the active taps, on the channels of the detected order.
+
+    Tap times are free (ms) or follow the host's tempo; synchronised times are
+    handed to the message thread, which writes them into the time parameters.
+
+    Threads: processBlock on the audio thread (no locks, no allocation);
+    prepareToPlay and reset on a thread of the host's choice, never during
+    processing, and the only places that build or clear lines; the timer that
+    publishes synchronised times on the message thread. Memory is dominated by
+    the lines: five of (maxOrder+1)^2 channels x (10 s + one block). */
+class AmbiDelayAudioProcessor final : public juce::AudioProcessor, private juce::Timer
+{
+public:
+    AmbiDelayAudioProcessor();
+    ~AmbiDelayAudioProcessor() override;
+
+    const juce::String getName() const override { return "ZuDelay"; }
+    ZU_HOST_FACING_DEFAULTS
+    bool isMidiEffect() const override { return false; }
+
+    void prepareToPlay(double sampleRate, int samplesPerBlock) override;
+    void reset() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlock(juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+    bool isBusesLayoutSupported(const BusesLayout& layout) const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    void getStateInformation(juce::MemoryBlock& destination) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    /** The time tap i uses now, in ms: its free time, or its note value at the
+        last known tempo (then also handed to the message thread). Audio thread
+        or the thread of reset. */
+    float updateTapTime(int tap);
+
+    /** Writes the synchronised times handed over since the last call into the
+        time parameters. Message thread (the processor's timer calls it). */
+    void publishSyncedTapTimes();
+
+    /** The tempo the taps follow, in bpm. */
+    double getTempoBpm() const noexcept { return positionInfo.bpm; }
+
+    const int numTaps = zu::delay::numTaps;
+    int maxOrder = 0;
+    bool isReaperHost = false;
+    juce::AudioProcessorValueTreeState parameters;
+    std::atomic<int> detectedOrder{7};
+
+private:
+    struct TapParameters
+    {
+        std::atomic<float>* time = nullptr;
+        std::atomic<float>* syncFactor = nullptr;
+        std::atomic<float>* sync = nullptr;
+        std::atomic<float>* gainDb = nullptr;
+        std::atomic<float>* feedbackDb = nullptr;
+        std::atomic<float>* yaw = nullptr;
+        std::atomic<float>* pitch = nullptr;
+        std::atomic<float>* roll = nullptr;
+        std::atomic<float>* bypass = nullptr;
+    };
+
+    void timerCallback() override;
+
+    template <typename T>
+    void prepareTaps(DelayTapSet<T>& taps, double sampleRate, int maxBlockSize);
+    template <typename T>
+    void resetTaps(DelayTapSet<T>& taps);
+    template <typename T>
+    void applyTapParameters(int tap, TapDelayLine<T>& line, AmbiRotator<T>& rotator, int order);
+    template <typename T>
+    void processTaps(DelayTapSet<T>& taps, juce::AudioBuffer<T>& buffer);
+    template <typename T>
+    void processPiece(DelayTapSet<T>& taps, juce::AudioBuffer<T>& piece, int numInputs);
+
+    std::atomic<float>* dryGainDb = nullptr;
+    std::atomic<float>* wetGainDb = nullptr;
+    std::array<TapParameters, zu::delay::numTaps> tapParameters;
+
+    AmbisonicOrderDetector detector;
+    DelayTapSet<float> floatTaps;
+    DelayTapSet<double> doubleTaps;
+
+    juce::AudioPlayHead::CurrentPositionInfo positionInfo;
+    SyncedTapTimes syncedTapTimes;
+};
+
+} // namespace zu::delay

@@ -1,0 +1,6 @@
+#include "AmbiDelayAudioProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new zu::delay::AmbiDelayAudioProcessor();
+}
