@@ -144,9 +144,12 @@ void AmbiRotator<T>::computeMatrix(float yaw, float pitch, float roll, int newOr
 {
     const int bands = juce::jmin(newOrder, matrixOrder);
 
-    const int kept = channelsOfOrder(bands);
-    for (int r = 0; r < kept; ++r)
-        std::copy(currentMatrix.row(r), currentMatrix.row(r) + kept, previousMatrix.row(r));
+    // Cells outside the bands are 0 in both matrices, so copying the band
+    // blocks copies the whole square.
+    for (int l = 0; bandStart(l) < channelsOfOrder(bands); ++l)
+        for (int r = bandStart(l); r < bandEnd(l); ++r)
+            std::copy(currentMatrix.row(r) + bandStart(l), currentMatrix.row(r) + bandEnd(l),
+                      previousMatrix.row(r) + bandStart(l));
 
     buildEulerRotation((yaw / 180.0f) * pi, (pitch / 180.0f) * pi, (roll / 180.0f) * pi);
 
@@ -422,6 +425,12 @@ void AmbiRotator<T>::applyRamp(juce::dsp::AudioBlock<T>& block, int numOutputs, 
     const int numSamples = (int)block.getNumSamples();
     const T samples = (T)numSamples;
 
+    if (numSamples <= shortRampLength)
+    {
+        applyShortRamp(block, numOutputs, numInputs);
+        return;
+    }
+
     for (int l = 0; bandStart(l) < numInputs; ++l)
     {
         const int first = bandStart(l), width = 2 * l + 1;
@@ -465,6 +474,40 @@ void AmbiRotator<T>::applyRamp(juce::dsp::AudioBlock<T>& block, int numOutputs, 
                 for (int s = 0; s < length; ++s)
                     out[s] = rampSums[(size_t)(s * groups + g)].get(lane);
             }
+        }
+    }
+}
+
+// The same arithmetic for a few samples (tracker and drift sub-blocks can be
+// that short), where setting up the register groups would cost more than
+// the ramp itself.
+template <typename T>
+void AmbiRotator<T>::applyShortRamp(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs) noexcept
+{
+    const int numSamples = (int)block.getNumSamples();
+    T sums[shortRampLength];
+
+    for (int l = 0; bandStart(l) < numInputs; ++l)
+    {
+        const int outputEnd = juce::jmin(bandEnd(l), numOutputs);
+        for (int j = bandStart(l); j < outputEnd; ++j)
+        {
+            for (int s = 0; s < numSamples; ++s)
+                sums[s] = T(0);
+            for (int i = bandStart(l); i < bandEnd(l); ++i)
+            {
+                T gain = (T)previousMatrix(j, i);
+                const T step = ((T)currentMatrix(j, i) - gain) / (T)numSamples;
+                const T* in = workBuffer.getReadPointer(i);
+                for (int s = 0; s < numSamples; ++s)
+                {
+                    sums[s] += gain * in[s];
+                    gain += step;
+                }
+            }
+            T* out = block.getChannelPointer((size_t)j);
+            for (int s = 0; s < numSamples; ++s)
+                out[s] = sums[s];
         }
     }
 }

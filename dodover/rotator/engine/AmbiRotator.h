@@ -95,6 +95,8 @@ private:
     void processPiece(juce::dsp::AudioBlock<T>& block) noexcept;
     void applyStatic(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs) noexcept;
     void applyRamp(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs) noexcept;
+    void applyShortRamp(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs) noexcept;
+    static constexpr int shortRampLength = 8;
     static void rampColumn(const T* in, Register* gains, const Register* steps, Register* sums, int groups,
                            int length) noexcept;
 
