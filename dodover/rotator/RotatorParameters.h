@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace zu::rotator
+{
+
+/** The largest update-rate exponent: up to 2^9 sub-blocks per host block. */
+inline constexpr int maxUpdateExponent = 9;
+
+/** The rotator's ten parameters in layout order: "yaw", "pitch", "roll"
+    (degrees, -180 to 180 in 0.1 steps), "updateRate", "microMovements",
+    "enableConnection", "oscConnect", and the boolean flips "yawFlip",
+    "pitchFlip", "rollFlip". */
+juce::AudioProcessorValueTreeState::ParameterLayout createRotatorParameterLayout();
+
+} // namespace zu::rotator

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "AmbiRotateAudioProcessor.h"
+#include "ScriptedHidApi.h"
+
+#include "zu/testing/Ambisonics.h"
+
+#include <gtest/gtest.h>
+
+namespace zu::rotator::testing
+{
+
+/** A rotator as the VST3 wrapper builds it (four 16-channel buses each way,
+    order 7), on a scripted HID stand-in. */
+class RotatorProcessorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { makeProcessor(); }
+
+    void makeProcessor() { processor = std::make_unique<AmbiRotateAudioProcessor>(hid); }
+
+    void set(const char* id, float value)
+    {
+        auto* parameter = processor->parameters.getParameter(id);
+        ASSERT_NE(parameter, nullptr) << id;
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    }
+
+    float get(const char* id) const { return processor->parameters.getRawParameterValue(id)->load(); }
+
+    void process(juce::AudioBuffer<float>& buffer)
+    {
+        juce::MidiBuffer midi;
+        processor->processBlock(buffer, midi);
+    }
+
+    zu::FixedHostEnvironment host;
+    zu::ScopedHostEnvironment scopedHost{host};
+    ScriptedHidApi hid;
+    std::unique_ptr<AmbiRotateAudioProcessor> processor;
+};
+
+/** A plane wave from a direction encoded at an order (SN3D, ACN) on a
+    64-channel buffer, carrying a slow sine; channels above the order silent. */
+inline juce::AudioBuffer<float> planeWave(const zu::testing::Vector3& direction, int order, int numSamples,
+                                          int offset = 0)
+{
+    const auto y = zu::testing::encodeDirection(order, direction);
+    juce::AudioBuffer<float> buffer(64, numSamples);
+    buffer.clear();
+    for (int s = 0; s < numSamples; ++s)
+    {
+        const double signal = 0.5 * std::sin(2.0 * M_PI * 200.0 * (s + offset) / 48000.0) + 0.25;
+        for (size_t ch = 0; ch < y.size(); ++ch)
+            buffer.setSample((int)ch, s, float(y[ch] * signal));
+    }
+    return buffer;
+}
+
+} // namespace zu::rotator::testing
