@@ -260,17 +260,18 @@ void AmbiRotateAudioProcessor::getStateInformation(juce::MemoryBlock& destinatio
 
 void AmbiRotateAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    restoreParameterState(parameters, data, sizeInBytes);
-
-    // States saved before the tracker switch existed come back with the
-    // connection allowed (also when the block itself was not taken).
-    const auto xml = data != nullptr && sizeInBytes > 0 ? getXmlFromBinary(data, sizeInBytes) : nullptr;
-    bool hasSwitch = false;
-    if (xml != nullptr)
+    // States of this plug-in saved before the tracker switch existed come
+    // back with the connection allowed. A block that is not ours changes
+    // nothing, the switch included.
+    if (restoreParameterState(parameters, data, sizeInBytes))
+    {
+        const auto xml = getXmlFromBinary(data, sizeInBytes);
+        bool hasSwitch = false;
         for (const auto* child : xml->getChildWithTagNameIterator("PARAM"))
             hasSwitch = hasSwitch || child->getStringAttribute("id") == "enableConnection";
-    if (!hasSwitch)
-        setThroughState(parameters, "enableConnection", 1.0f);
+        if (!hasSwitch)
+            setThroughState(parameters, "enableConnection", 1.0f);
+    }
 
     bindAngleValues();
     connectOsc((int)parameters.state.getProperty(oscPortProperty, 0));

@@ -17,7 +17,13 @@ std::uint64_t lowestSpeakerBits(int n)
 
 bool offerBusZeroArrangement(juce::AudioPluginInstance& plugin, std::uint64_t arrangement, bool outputToo)
 {
-    auto* component = static_cast<Vst::IComponent*>(plugin.getPlatformSpecificData());
+    struct ComponentFinder final : juce::ExtensionsVisitor
+    {
+        void visitVST3Client(const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Vst::IComponent* component = nullptr;
+    } finder;
+    plugin.getExtensions(finder);
+    auto* component = finder.component;
     if (component == nullptr)
         return false;
 

@@ -425,8 +425,11 @@ TEST_F(RotateProcessor, StateRoundTripsWithItsPortAndIgnoresForeignBlocks)
     processor->setStateInformation(foreign.getData(), (int)foreign.getSize());
     EXPECT_NEAR(get("yaw"), 12.3f, 1e-4);
     EXPECT_EQ(get("updateRate"), 4.0f);
-    // Even a rejected block without the tracker switch allows the connection.
-    EXPECT_EQ(get("enableConnection"), 1.0f);
+    EXPECT_EQ(get("enableConnection"), 0.0f) << "a rejected block leaves the tracker switch alone";
+
+    const char garbage[] = "VC2!\x10\0\0\0not xml at all....";
+    processor->setStateInformation(garbage, (int)sizeof(garbage));
+    EXPECT_EQ(get("enableConnection"), 0.0f);
 }
 
 TEST_F(RotateProcessor, AStateWithoutTheTrackerSwitchAllowsTheConnection)
