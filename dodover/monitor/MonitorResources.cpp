@@ -32,4 +32,9 @@ EmbeddedWav hilbertFirResource(int rate)
     return namedResource("hilbertFIR", rate);
 }
 
+EmbeddedWav defaultHrirResource(int order, int rate)
+{
+    return namedResource("order_" + juce::String(order), rate);
+}
+
 } // namespace zu::monitor

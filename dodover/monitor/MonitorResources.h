@@ -22,4 +22,9 @@ EmbeddedWav delayFirResource(int rate);
     index 128) for a supported rate; invalid for any other rate. */
 EmbeddedWav hilbertFirResource(int rate);
 
+/** The default HRIR set's file for an order (1 to 7) and a supported rate:
+    24-bit PCM, (order + 1)^2 channels of left-ear responses in ACN order
+    (SN3D); invalid for any other order or rate. */
+EmbeddedWav defaultHrirResource(int order, int rate);
+
 } // namespace zu::monitor

@@ -1,4 +1,5 @@
 #include "Rera2zozadeAudioProcessor.h"
+#include "EmbeddedHrirs.h"
 #include "FirstOrderChannels.h"
 #include "MonitorBuses.h"
 #include "MonitorResources.h"
@@ -9,9 +10,26 @@
 namespace zu::monitor
 {
 
-Rera2zozadeAudioProcessor::Rera2zozadeAudioProcessor()
+namespace
+{
+
+constexpr int reloadPollIntervalMs = 30;
+
+// floor(sqrt(channels)) - 1: the order a channel count holds completely.
+int orderOfChannels(int channels)
+{
+    int order = -1;
+    while (channelsForOrder(order + 1) <= channels)
+        ++order;
+    return order;
+}
+
+} // namespace
+
+Rera2zozadeAudioProcessor::Rera2zozadeAudioProcessor(juce::File hrtfBaseFolder)
     : AudioProcessor(makeMonitorBuses()), Thread("SofaProcess"),
-      parameters(*this, nullptr, "zqMonitorParams", makeMonitorParameterLayout())
+      parameters(*this, nullptr, "zqMonitorParams", makeMonitorParameterLayout()),
+      storage(std::move(hrtfBaseFolder))
 {
     methodValue = parameters.getRawParameterValue("method");
     gainDb = parameters.getRawParameterValue("gain_dB");
@@ -55,6 +73,10 @@ void Rera2zozadeAudioProcessor::prepareToPlay(double sampleRate, int samplesPerB
 
     ambisonicInputs = ambisonicInputChannels(getBusesLayout());
 
+    // The responses are in the convolvers before the first block.
+    binauralDecoder.prepare(sampleRate, maxBlock, ambisonicInputs);
+    loadHrtf(parameters.state.getProperty("currentHRTF").toString(), Delivery::install);
+
     workBuffer.setSize(channelsForOrder(maxOrder), maxBlock, false, false, true);
     quadratureWork.setSize(firstOrderChannels, maxBlock, false, false, true);
 
@@ -71,6 +93,7 @@ void Rera2zozadeAudioProcessor::reset()
     previousMethod = method;
     applyLatencyRule(method);
     firShifter.reset();
+    binauralDecoder.reset();
 }
 
 void Rera2zozadeAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -98,21 +121,35 @@ void Rera2zozadeAudioProcessor::processPiece(juce::AudioBuffer<float>& piece)
     for (int ch = inputs; ch < numChannels; ++ch)
         piece.clear(ch, 0, numSamples);
 
-    detectAndPublishOrder(detector, piece, maxOrder, detectedOrder);
+    const int order = detectAndPublishOrder(detector, piece, maxOrder, detectedOrder);
 
-    const int channelsToCopy = firstOrderChannels;
+    int channelsToCopy = firstOrderChannels;
+    if (method == (int)MonitorMethod::binaural)
+    {
+        channelsToCopy = juce::jmin(inputs, channelsForOrder(order));
+        const int binauralOrder = orderOfChannels(channelsToCopy);
+        detectedOrder.store(binauralOrder);
+        if (binauralOrder != loadedHrtfOrder)
+        {
+            loadedHrtfOrder = binauralOrder;
+            reloadRequests.fetch_add(1);
+            reloadRequested.store(true);
+        }
+    }
+
     for (int ch = 0; ch < channelsToCopy; ++ch)
     {
         if (ch < inputs)
-        {
             workBuffer.copyFrom(ch, 0, piece, ch, 0, numSamples);
-            quadratureWork.copyFrom(ch, 0, piece, ch, 0, numSamples);
-        }
         else
-        {
             workBuffer.clear(ch, 0, numSamples);
+    }
+    for (int ch = 0; ch < firstOrderChannels; ++ch)
+    {
+        if (ch < inputs)
+            quadratureWork.copyFrom(ch, 0, piece, ch, 0, numSamples);
+        else
             quadratureWork.clear(ch, 0, numSamples);
-        }
     }
     piece.clear();
 
@@ -132,6 +169,9 @@ void Rera2zozadeAudioProcessor::processPiece(juce::AudioBuffer<float>& piece)
         firShifter.process(workBuffer, quadratureWork, numSamples);
         encodeUhj(workBuffer, quadratureWork, piece, numSamples);
         break;
+    case (int)MonitorMethod::binaural:
+        binauralDecoder.process(workBuffer, channelsToCopy, piece, numSamples);
+        break;
     default:
         break;
     }
@@ -150,6 +190,77 @@ void Rera2zozadeAudioProcessor::applyOutputGain(juce::AudioBuffer<float>& piece,
             piece.applyGainRamp(ch, 0, numSamples, previousGain, gain);
     }
     previousGain = gain;
+}
+
+void Rera2zozadeAudioProcessor::loadHrtf(const juce::String& name)
+{
+    loadHrtf(name, Delivery::post);
+}
+
+void Rera2zozadeAudioProcessor::serviceHrtfReload()
+{
+    if (reloadRequested.exchange(false))
+        loadHrtf(parameters.state.getProperty("currentHRTF").toString(), Delivery::post);
+}
+
+juce::AudioBuffer<float> Rera2zozadeAudioProcessor::readEmbeddedHrir() const
+{
+    const int order = juce::jlimit(1, maxOrder, detectedOrder.load());
+    return zu::monitor::readEmbeddedHrir(order, (int)preparedSampleRate.load());
+}
+
+void Rera2zozadeAudioProcessor::loadHrtf(const juce::String& name, Delivery delivery)
+{
+    const juce::ScopedLock lock(loadLock);
+    const int order = juce::jlimit(1, maxOrder, detectedOrder.load());
+    BinauralResponses responses;
+
+    auto setResponse = [&responses](int k, const float* samples, int length)
+    {
+        auto& response = responses.responses[(size_t)k];
+        response.setSize(1, length);
+        if (samples != nullptr)
+            response.copyFrom(0, 0, samples, length);
+        else
+            response.clear();
+    };
+
+    if (!isSupportedSampleRate.load())
+    {
+        // W passes to both ears; hrtfAvailable keeps its value.
+        const float unit = 1.0f;
+        setResponse(0, &unit, 1);
+        for (int k = 1; k < BinauralResponses::maxChannels; ++k)
+            setResponse(k, nullptr, 1);
+        responses.count = BinauralResponses::maxChannels;
+    }
+    else
+    {
+        auto set = name == defaultHrtfName ? readEmbeddedHrir()
+                                           : storage.read(name, order, (int)preparedSampleRate.load())
+                                                 .value_or(juce::AudioBuffer<float>());
+        const bool available = set.getNumChannels() > 0 && set.getNumSamples() > 0;
+        hrtfAvailable.store(available);
+
+        if (available)
+        {
+            responses.count = juce::jmin(set.getNumChannels(), BinauralResponses::maxChannels);
+            for (int k = 0; k < responses.count; ++k)
+                setResponse(k, set.getReadPointer(k), set.getNumSamples());
+        }
+        else
+        {
+            // Zero responses silence the binaural output.
+            responses.count = channelsForOrder(order);
+            for (int k = 0; k < responses.count; ++k)
+                setResponse(k, nullptr, 10);
+        }
+    }
+
+    if (delivery == Delivery::install)
+        binauralDecoder.install(std::move(responses));
+    else
+        binauralDecoder.post(std::move(responses));
 }
 
 bool Rera2zozadeAudioProcessor::isBusesLayoutSupported(const BusesLayout& layout) const

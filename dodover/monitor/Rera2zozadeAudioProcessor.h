@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BinauralDecoder.h"
+#include "HrtfStorage.h"
 #include "MonitorParameters.h"
 #include "UhjAllpassNetwork.h"
 #include "UhjFirPhaseShifter.h"
@@ -16,16 +18,21 @@ namespace zu::monitor
     two channels by the "method" parameter (0 stereo decode, 1 UHJ with the
     IIR phase shifter, 2 UHJ with the FIR phase shifter, which reports 128
     samples of latency, 3 binaural), followed by the ramped "gain_dB".
+    Binaural rendering uses the HRIR set named by the state property
+    "currentHRTF": the embedded default set, or a converted set stored below
+    `hrtfBaseFolder` (see HrtfStorage).
 
     Threads: the audio thread runs processBlock; prepareToPlay and reset run
     on the host's preparing thread, never beside processBlock; the message
-    thread builds the processor and its editor and reads the atomics below.
-    The Thread base is the "SofaProcess" worker of the SOFA conversion, which
-    this processor does not start yet. */
+    thread builds the processor and its editor, reads the atomics below and
+    serves HRIR reloads. The audio thread never reads the state tree, touches
+    files or waits: when the input's order changes in binaural mode it only
+    raises a flag that the message thread's timer picks up. The Thread base
+    is the "SofaProcess" worker of the SOFA conversion, not started yet. */
 class Rera2zozadeAudioProcessor final : public juce::AudioProcessor, public juce::Thread
 {
 public:
-    Rera2zozadeAudioProcessor();
+    explicit Rera2zozadeAudioProcessor(juce::File hrtfBaseFolder = HrtfStorage::userBaseFolder());
     ~Rera2zozadeAudioProcessor() override;
 
     const juce::String getName() const override { return "ZuMonitor"; }
@@ -44,6 +51,23 @@ public:
     /** The SOFA conversion worker; nothing to convert yet. */
     void run() override {}
 
+    /** Puts the named HRIR set, for the current order and rate, into the
+        binaural convolvers and sets hrtfAvailable; the audio thread takes the
+        responses at its next block. Message thread; never the audio thread.
+        At an unsupported rate every convolver gets a unit response on W. */
+    void loadHrtf(const juce::String& name);
+
+    /** Serves a reload the audio thread asked for (an order change in
+        binaural mode) with the set "currentHRTF" names. Called by the
+        processor's timer on the message thread. */
+    void serviceHrtfReload();
+
+    /** Reloads the audio thread has asked for since construction. */
+    int hrtfReloadRequests() const noexcept { return reloadRequests.load(); }
+
+    /** Sets of responses the audio thread has taken from the message thread. */
+    int hrtfHandOffsTaken() const noexcept { return binauralDecoder.handOffsTaken(); }
+
     const int maxOrder = 7;
     juce::AudioProcessorValueTreeState parameters;
 
@@ -57,6 +81,14 @@ public:
     std::atomic<bool> hrtfAvailable{false};
 
 private:
+    enum class Delivery
+    {
+        install, // while the host does not process
+        post     // while audio may run
+    };
+
+    void loadHrtf(const juce::String& name, Delivery delivery);
+    juce::AudioBuffer<float> readEmbeddedHrir() const;
     int readMethod() const;
     void applyLatencyRule(int method);
     void processPiece(juce::AudioBuffer<float>& piece);
@@ -76,6 +108,21 @@ private:
     juce::dsp::ConvolutionMessageQueue convolutionQueue;
     UhjAllpassNetwork allpassNetwork;
     UhjFirPhaseShifter firShifter{convolutionQueue};
+    BinauralDecoder binauralDecoder{convolutionQueue};
+
+    HrtfStorage storage;
+    juce::CriticalSection loadLock; // serialises loadHrtf; never taken by the audio thread
+    int loadedHrtfOrder = 7;
+    std::atomic<bool> reloadRequested{false};
+    std::atomic<int> reloadRequests{0};
+
+    struct ReloadPoller final : juce::Timer
+    {
+        explicit ReloadPoller(Rera2zozadeAudioProcessor& p) : processor(p) {}
+        void timerCallback() override { processor.serviceHrtfReload(); }
+        Rera2zozadeAudioProcessor& processor;
+    };
+    ReloadPoller reloadPoller{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Rera2zozadeAudioProcessor)
 };

@@ -1,4 +1,7 @@
 #include "MonitorTestSupport.h"
+#include "BinauralDecoder.h"
+
+#include <cmath>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -20,7 +23,10 @@ FixedHostEnvironment aaxHost()
     return host;
 }
 
-MonitorUnderTest::MonitorUnderTest(const FixedHostEnvironment& environment) : host(environment) {}
+MonitorUnderTest::MonitorUnderTest(const FixedHostEnvironment& environment, juce::File hrtfBase)
+    : host(environment), processor(std::make_unique<Rera2zozadeAudioProcessor>(std::move(hrtfBase)))
+{
+}
 
 void MonitorUnderTest::set(const juce::String& id, float value)
 {
@@ -86,6 +92,81 @@ juce::AudioBuffer<float> readWav(const void* data, std::size_t size, double* sam
     if (sampleRate != nullptr)
         *sampleRate = reader->sampleRate;
     return buffer;
+}
+
+std::vector<double> sn3d(int order, double azimuthDegrees, double elevationDegrees)
+{
+    const double az = juce::degreesToRadians(azimuthDegrees);
+    const double sinEl = std::sin(juce::degreesToRadians(elevationDegrees));
+    std::vector<double> y;
+    for (int n = 0; n <= order; ++n)
+        for (int m = -n; m <= n; ++m)
+        {
+            const int a = std::abs(m);
+            double ratio = 1.0; // (n - a)! / (n + a)!
+            for (int i = n - a + 1; i <= n + a; ++i)
+                ratio /= i;
+            const double norm = std::sqrt((m == 0 ? 1.0 : 2.0) * ratio);
+            // std::assoc_legendre carries no Condon-Shortley phase.
+            const double legendre = std::assoc_legendre((unsigned)n, (unsigned)a, sinEl);
+            y.push_back(norm * legendre * (m >= 0 ? std::cos(m * az) : std::sin(a * az)));
+        }
+    return y;
+}
+
+juce::AudioBuffer<float> encodePlaneWave(const juce::AudioBuffer<float>& signal, int channels, int order,
+                                         double azimuthDegrees, double elevationDegrees)
+{
+    const auto y = sn3d(order, azimuthDegrees, elevationDegrees);
+    juce::AudioBuffer<float> buffer(channels, signal.getNumSamples());
+    buffer.clear();
+    for (int k = 0; k < juce::jmin(channels, (int)y.size()); ++k)
+        buffer.addFrom(k, 0, signal, 0, 0, signal.getNumSamples(), (float)y[(size_t)k]);
+    return buffer;
+}
+
+std::vector<double> convolveAndSum(const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& set,
+                                   int count, bool rightEar)
+{
+    const int n = input.getNumSamples();
+    std::vector<double> out((size_t)n, 0.0);
+    for (int k = 0; k < count; ++k)
+    {
+        const double sign = rightEar ? rightEarSign(k) : 1.0;
+        const float* x = input.getReadPointer(k);
+        const float* h = set.getReadPointer(k);
+        for (int i = 0; i < n; ++i)
+        {
+            double sum = 0.0;
+            for (int j = 0; j < set.getNumSamples() && j <= i; ++j)
+                sum += (double)h[j] * x[i - j];
+            out[(size_t)i] += sign * sum;
+        }
+    }
+    return out;
+}
+
+ScopedTempFolder::ScopedTempFolder()
+    : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                 .getNonexistentChildFile("zu-monitor-test", "", false))
+{
+    folder.createDirectory();
+}
+
+ScopedTempFolder::~ScopedTempFolder()
+{
+    folder.deleteRecursively();
+}
+
+void writeWav(const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatWriter> writer(format.createWriterFor(
+        new juce::FileOutputStream(file), sampleRate, (unsigned)samples.getNumChannels(), 24, {}, 0));
+    jassert(writer != nullptr);
+    writer->writeFromAudioSampleBuffer(samples, 0, samples.getNumSamples());
 }
 
 } // namespace zu::monitor::testing

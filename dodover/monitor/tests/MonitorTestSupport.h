@@ -4,6 +4,7 @@
 
 #include <complex>
 #include <memory>
+#include <vector>
 
 namespace zu::monitor::testing
 {
@@ -16,11 +17,13 @@ FixedHostEnvironment aaxHost();
 /** A monitor built inside a host environment, as a wrapper builds it. */
 struct MonitorUnderTest
 {
-    explicit MonitorUnderTest(const FixedHostEnvironment& environment = vst3Host());
+    /** `hrtfBase`: the folder of user HRIR sets; none by default, so tests
+        never read or write the real user's folder. */
+    explicit MonitorUnderTest(const FixedHostEnvironment& environment = vst3Host(), juce::File hrtfBase = {});
 
     FixedHostEnvironment host;
     ScopedHostEnvironment scoped{host};
-    std::unique_ptr<Rera2zozadeAudioProcessor> processor = std::make_unique<Rera2zozadeAudioProcessor>();
+    std::unique_ptr<Rera2zozadeAudioProcessor> processor;
 
     Rera2zozadeAudioProcessor& operator*() { return *processor; }
     Rera2zozadeAudioProcessor* operator->() { return processor.get(); }
@@ -48,5 +51,31 @@ std::complex<double> dtft(const float* response, int length, double frequency, d
 
 /** A WAV resource of the monitor read with the framework's reader. */
 juce::AudioBuffer<float> readWav(const void* data, std::size_t size, double* sampleRate = nullptr);
+
+/** Real spherical harmonics, ACN order, SN3D, up to `order`, of a direction
+    (azimuth counter-clockwise from the front, elevation up, degrees). */
+std::vector<double> sn3d(int order, double azimuthDegrees, double elevationDegrees);
+
+/** `channels` x signal length: the signal encoded as a plane wave of
+    `order` from a direction, higher channels silent. */
+juce::AudioBuffer<float> encodePlaneWave(const juce::AudioBuffer<float>& signal, int channels, int order,
+                                         double azimuthDegrees, double elevationDegrees);
+
+/** Direct time-domain convolution: the sum over channels k < count of
+    input channel k convolved with set channel k, each channel's sign from
+    `signs` (or +1). Double precision. */
+std::vector<double> convolveAndSum(const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& set,
+                                   int count, bool rightEar);
+
+/** A folder under the system's temporary folder, deleted with its content. */
+struct ScopedTempFolder
+{
+    ScopedTempFolder();
+    ~ScopedTempFolder();
+    juce::File folder;
+};
+
+/** Writes a 24-bit WAV file with the framework's writer. */
+void writeWav(const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate);
 
 } // namespace zu::monitor::testing

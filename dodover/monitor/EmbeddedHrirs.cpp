@@ -1,0 +1,33 @@
+#include "EmbeddedHrirs.h"
+#include "MonitorResources.h"
+
+namespace zu::monitor
+{
+
+juce::AudioBuffer<float> readAllSamples(juce::AudioFormatReader& reader)
+{
+    const auto length = reader.lengthInSamples;
+    if (length <= 0 || length > std::numeric_limits<int>::max() || reader.numChannels == 0)
+        return {};
+
+    juce::AudioBuffer<float> samples((int)reader.numChannels, (int)length);
+    if (!reader.read(&samples, 0, (int)length, 0, true, true))
+        return {};
+    return samples;
+}
+
+juce::AudioBuffer<float> readEmbeddedHrir(int order, int rate)
+{
+    const auto wav = defaultHrirResource(order, rate);
+    if (!wav.isValid())
+        return {};
+
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        format.createReaderFor(new juce::MemoryInputStream(wav.data, wav.size, false), true));
+    if (reader == nullptr)
+        return {};
+    return readAllSamples(*reader);
+}
+
+} // namespace zu::monitor

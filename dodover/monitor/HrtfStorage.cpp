@@ -1,0 +1,78 @@
+#include "HrtfStorage.h"
+#include "EmbeddedHrirs.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+#include <sys/stat.h>
+#endif
+
+namespace zu::monitor
+{
+
+juce::File HrtfStorage::userBaseFolder()
+{
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory);
+}
+
+HrtfStorage::HrtfStorage(juce::File baseFolder) : base(std::move(baseFolder)) {}
+
+bool HrtfStorage::isValidSetName(const juce::String& name)
+{
+    // Both separators: a saved state may come from another platform.
+    return name.isNotEmpty() && name != "." && name != ".." && !name.containsAnyOf("/\\");
+}
+
+juce::File HrtfStorage::setsFolder() const
+{
+    if (base.getFullPathName().isEmpty())
+        return {};
+    return base.getChildFile("Morvane").getChildFile("zqMonitor").getChildFile("HRTFs");
+}
+
+juce::File HrtfStorage::fileFor(const juce::String& setName, int order, int rate) const
+{
+    const auto sets = setsFolder();
+    if (sets == juce::File() || !isValidSetName(setName))
+        return {};
+    const auto fileName = setName + "_" + juce::String(order) + "_" + juce::String(rate) + ".wav";
+    return sets.getChildFile(setName).getChildFile(fileName);
+}
+
+std::optional<juce::AudioBuffer<float>> HrtfStorage::read(const juce::String& setName, int order,
+                                                          int rate) const
+{
+    const auto file = fileFor(setName, order, rate);
+    if (file == juce::File() || !isRegularFile(file))
+        return std::nullopt;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+    if (reader == nullptr)
+        return std::nullopt;
+
+    const auto channels = (order + 1) * (order + 1);
+    if ((int)reader->numChannels != channels || reader->sampleRate != (double)rate ||
+        reader->lengthInSamples <= 0 || reader->lengthInSamples > maximumFrames)
+        return std::nullopt;
+
+    auto samples = readAllSamples(*reader);
+    if (samples.getNumChannels() != channels)
+        return std::nullopt;
+    return samples;
+}
+
+bool isRegularFile(const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty())
+        return false;
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    struct stat info;
+    return stat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
+#else
+    return file.existsAsFile();
+#endif
+}
+
+} // namespace zu::monitor

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace zu::monitor
+{
+
+/** Where converted HRIR sets live and how one is read back.
+
+    Below a base folder (the user's application-data folder in the module,
+    a temporary folder in tests): Morvane/zqMonitor/HRTFs/<set>/ holding
+    <set>_<order>_<rate>.wav, one file per order (1 to 10) and rate, each
+    (order + 1)^2 channels of left-ear responses in ACN order (SN3D).
+
+    A set's name comes from saved state, so only a single plain path
+    component names a set; anything else, an empty base, a file that is not
+    a regular file, cannot be read, or has the wrong channel count, rate or
+    an absurd length, counts as missing. Never used on the audio thread. */
+class HrtfStorage
+{
+public:
+    /** The user's application-data folder (JUCE's userApplicationDataDirectory). */
+    static juce::File userBaseFolder();
+
+    explicit HrtfStorage(juce::File baseFolder);
+
+    /** True for a name that is one plain path component: not empty, not "."
+        or "..", no separator ('/' or '\\'). */
+    static bool isValidSetName(const juce::String& name);
+
+    /** The folder holding all sets; an invalid file for an empty base. */
+    juce::File setsFolder() const;
+
+    /** The file of a set for an order and rate; an invalid file when the
+        name is not a valid set name or the base is empty. */
+    juce::File fileFor(const juce::String& setName, int order, int rate) const;
+
+    /** The set's responses for the order and rate, or nothing when missing. */
+    std::optional<juce::AudioBuffer<float>> read(const juce::String& setName, int order, int rate) const;
+
+    /** Longest response a set may hold, in frames. */
+    static constexpr int maximumFrames = 32768;
+
+private:
+    juce::File base;
+};
+
+/** True when the path names an existing regular file (not a folder, a
+    device or a pipe). */
+bool isRegularFile(const juce::File& file);
+
+} // namespace zu::monitor

@@ -1,0 +1,257 @@
+#include "EmbeddedHrirs.h"
+#include "MonitorTestSupport.h"
+#include "zu/testing/AllocationGuard.h"
+#include "zu/testing/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+
+using namespace zu::monitor;
+using namespace zu::monitor::testing;
+
+constexpr double fs = 48000.0;
+
+juce::AudioBuffer<float> noise(int samples, std::uint32_t seed)
+{
+    juce::AudioBuffer<float> signal(1, samples);
+    zu::testing::fillNoise(signal, 0.5f, seed);
+    return signal;
+}
+
+double energy(const juce::AudioBuffer<float>& buffer, int channel)
+{
+    double sum = 0.0;
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        sum += (double)buffer.getSample(channel, i) * buffer.getSample(channel, i);
+    return sum;
+}
+
+// How long the right ear lags the left at a low frequency, where the
+// interaural time difference is heard: from their phase difference, in ms.
+double interauralDelayMs(const juce::AudioBuffer<float>& buffer, double frequency)
+{
+    const auto left = dtft(buffer.getReadPointer(0), buffer.getNumSamples(), frequency, fs);
+    const auto right = dtft(buffer.getReadPointer(1), buffer.getNumSamples(), frequency, fs);
+    return std::arg(left / right) / (juce::MathConstants<double>::twoPi * frequency) * 1000.0;
+}
+
+// A binaural monitor at 48 kHz; the first block it sees must carry the
+// order it is to settle on, as the prepared set is the order-7 one.
+struct Binaural : MonitorUnderTest
+{
+    explicit Binaural(int blockSize = 512, juce::File base = {})
+        : MonitorUnderTest(vst3Host(), std::move(base))
+    {
+        set("method", 3.0f);
+        processor->prepareToPlay(fs, blockSize);
+    }
+
+    juce::AudioBuffer<float> render(const juce::AudioBuffer<float>& input, int blockSize = 512)
+    {
+        auto buffer = input;
+        process(buffer, blockSize);
+        return buffer;
+    }
+
+    // Serves a requested reload and processes silence until the new
+    // responses play: the loader thread builds the engines in the
+    // background, after which the framework crossfades for 50 ms. True when
+    // `check` holds for a rendering of `input` within the time allowed.
+    template <typename Check>
+    bool settle(const juce::AudioBuffer<float>& input, Check&& check)
+    {
+        processor->serviceHrtfReload();
+        for (int attempt = 0; attempt < 200; ++attempt)
+        {
+            juce::AudioBuffer<float> silence(64, 4800);
+            silence.clear();
+            // Keep the detected order: a silent block keeps the last one.
+            process(silence, 512);
+            if (check(render(input)))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+};
+
+bool matchesDirectConvolution(const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output,
+                              const juce::AudioBuffer<float>& set, int count, float tolerance = 2e-5f)
+{
+    for (bool right : {false, true})
+    {
+        const auto expected = convolveAndSum(input, set, count, right);
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            if (std::abs(output.getSample(right ? 1 : 0, i) - (float)expected[(size_t)i]) > tolerance)
+                return false;
+    }
+    return true;
+}
+
+TEST(Binaural, RightEarSignsNegateTheChannelsOfNegativeDegree)
+{
+    std::vector<int> negated;
+    for (int k = 0; k < 64; ++k)
+        if (rightEarSign(k) < 0.0f)
+            negated.push_back(k);
+    const std::vector<int> expected{1,  4,  5,  9,  10, 11, 16, 17, 18, 19, 25, 26, 27, 28,
+                                    29, 36, 37, 38, 39, 40, 41, 49, 50, 51, 52, 53, 54, 55};
+    EXPECT_EQ(negated, expected);
+}
+
+TEST(Binaural, OutputIsTheDirectConvolutionWithThePreparedSetFromTheFirstBlock)
+{
+    Binaural monitor;
+    EXPECT_TRUE(monitor->hrtfAvailable.load());
+    const auto input = encodePlaneWave(noise(2048, 4), 64, 7, 40.0, 20.0);
+    const auto output = monitor.render(input);
+    EXPECT_EQ(monitor->detectedOrder.load(), 7);
+    EXPECT_TRUE(matchesDirectConvolution(input, output, readEmbeddedHrir(7, 48000), 64));
+    EXPECT_EQ(output.getMagnitude(2, 0, 2048), 0.0f);
+}
+
+TEST(Binaural, MedianPlaneSourcesGiveIdenticalEarsAndMirroredSourcesSwapThem)
+{
+    const auto signal = noise(4096, 9);
+    for (double elevation : {0.0, 30.0, -45.0})
+    {
+        Binaural monitor;
+        const auto out = monitor.render(encodePlaneWave(signal, 64, 7, 0.0, elevation));
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_EQ(out.getSample(0, i), out.getSample(1, i)) << elevation << " " << i;
+        EXPECT_GT(energy(out, 0), 0.0);
+    }
+
+    for (double azimuth : {30.0, 90.0, 135.0})
+    {
+        Binaural a, b;
+        const auto left = a.render(encodePlaneWave(signal, 64, 7, azimuth, 10.0));
+        const auto right = b.render(encodePlaneWave(signal, 64, 7, -azimuth, 10.0));
+        for (int i = 0; i < left.getNumSamples(); ++i)
+        {
+            ASSERT_NEAR(left.getSample(0, i), right.getSample(1, i), 1e-5f) << azimuth << " " << i;
+            ASSERT_NEAR(left.getSample(1, i), right.getSample(0, i), 1e-5f) << azimuth << " " << i;
+        }
+    }
+}
+
+TEST(Binaural, ASourceOnTheLeftIsLouderAndEarlierInTheLeftEarAtEveryOrder)
+{
+    juce::AudioBuffer<float> click(1, 1024);
+    click.clear();
+    click.setSample(0, 0, 1.0f);
+    for (int order = 1; order <= 7; ++order)
+    {
+        Binaural monitor;
+        const auto input = encodePlaneWave(click, 64, order, 90.0, 0.0);
+        monitor.render(input); // the order change and its reload
+        const auto set = readEmbeddedHrir(order, 48000);
+        juce::AudioBuffer<float> out;
+        ASSERT_TRUE(monitor.settle(input, [&](const auto& rendered) {
+            out = rendered;
+            return matchesDirectConvolution(input, rendered, set, (order + 1) * (order + 1));
+        }));
+        EXPECT_EQ(monitor->detectedOrder.load(), order);
+        const double ild = 10.0 * std::log10(energy(out, 0) / energy(out, 1));
+        EXPECT_GT(ild, 6.0) << "order " << order;
+        EXPECT_GT(interauralDelayMs(out, 500.0), 0.3) << "order " << order;
+    }
+}
+
+TEST(Binaural, ChannelsAtAndAboveTheDetectedOrderNeverReachTheEars)
+{
+    // Order 2 content; on orders 3 and 4 only degrees other than -n, 0, +n
+    // carry noise, so the detector finds order 2 (K = 9) and that noise must
+    // not be heard.
+    const auto clean = encodePlaneWave(noise(2048, 5), 64, 2, 60.0, 0.0);
+    auto dirty = clean;
+    juce::AudioBuffer<float> junk(64, 2048);
+    zu::testing::fillNoise(junk, 0.5f, 6);
+    for (int n = 3; n <= 4; ++n)
+        for (int m = -n + 1; m < n; ++m)
+            if (m != 0)
+                dirty.copyFrom(n * n + n + m, 0, junk, n * n + n + m, 0, 2048);
+
+    Binaural a, b;
+    a.render(clean);
+    b.render(dirty);
+    EXPECT_EQ(a->detectedOrder.load(), 2);
+    EXPECT_EQ(b->detectedOrder.load(), 2);
+    const auto set = readEmbeddedHrir(2, 48000);
+    auto check = [&](const juce::AudioBuffer<float>&) { return true; };
+    ASSERT_TRUE(a.settle(clean, check));
+    ASSERT_TRUE(b.settle(dirty, check));
+    EXPECT_TRUE(
+        a.settle(clean, [&](const auto& out) { return matchesDirectConvolution(clean, out, set, 9); }));
+    EXPECT_TRUE(
+        b.settle(dirty, [&](const auto& out) { return matchesDirectConvolution(clean, out, set, 9); }));
+}
+
+TEST(Binaural, AnOrderChangeRequestsOneReloadAndThenPlaysTheNewOrdersSet)
+{
+    Binaural monitor;
+    const auto order3 = encodePlaneWave(noise(4096, 7), 64, 3, -70.0, 15.0);
+    const auto order5 = encodePlaneWave(noise(4096, 8), 64, 5, -70.0, 15.0);
+
+    monitor.render(order3);
+    EXPECT_EQ(monitor->detectedOrder.load(), 3);
+    EXPECT_EQ(monitor->hrtfReloadRequests(), 1);
+    const auto set3 = readEmbeddedHrir(3, 48000);
+    EXPECT_TRUE(monitor.settle(order3, [&](const auto& out)
+                               { return matchesDirectConvolution(order3, out, set3, 16); }));
+
+    const int before = monitor->hrtfReloadRequests();
+    monitor.render(order5);
+    monitor.render(order5);
+    EXPECT_EQ(monitor->detectedOrder.load(), 5);
+    EXPECT_EQ(monitor->hrtfReloadRequests(), before + 1);
+    const auto set5 = readEmbeddedHrir(5, 48000);
+    EXPECT_TRUE(monitor.settle(order5, [&](const auto& out)
+                               { return matchesDirectConvolution(order5, out, set5, 36); }));
+    EXPECT_EQ(monitor->hrtfReloadRequests(), before + 1);
+}
+
+TEST(Binaural, UnsupportedRatePassesWToBothEars)
+{
+    MonitorUnderTest monitor;
+    monitor.set("method", 3.0f);
+    monitor->prepareToPlay(22050.0, 256);
+    const auto input = encodePlaneWave(noise(1024, 1), 64, 3, 45.0, 0.0);
+    auto out = input;
+    monitor.process(out, 256);
+    for (int i = 0; i < 1024; ++i)
+    {
+        ASSERT_NEAR(out.getSample(0, i), input.getSample(0, i), 1e-6f) << i;
+        ASSERT_NEAR(out.getSample(1, i), input.getSample(0, i), 1e-6f) << i;
+    }
+}
+
+TEST(Binaural, ProcessingAllocatesNothingIncludingAcrossAReload)
+{
+    Binaural monitor(256);
+    juce::MidiBuffer midi;
+    const auto order4 = encodePlaneWave(noise(256, 11), 64, 4, 0.0, 0.0);
+    const auto order6 = encodePlaneWave(noise(256, 12), 64, 6, 0.0, 0.0);
+    const int taken = monitor->hrtfHandOffsTaken();
+
+    for (const auto* input : {&order4, &order6})
+        for (int block = 0; block < 40; ++block)
+        {
+            if (block % 5 == 1)
+                monitor->serviceHrtfReload(); // message thread, outside the guard
+            auto buffer = *input;
+            {
+                zu::testing::AllocationGuard guard;
+                monitor->processBlock(buffer, midi);
+                EXPECT_EQ(guard.allocations(), 0u) << block;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    EXPECT_EQ(monitor->hrtfHandOffsTaken(), taken + 2);
+}
+
+} // namespace
