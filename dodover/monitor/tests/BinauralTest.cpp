@@ -151,10 +151,13 @@ TEST(Binaural, ASourceOnTheLeftIsLouderAndEarlierInTheLeftEarAtEveryOrder)
         monitor.render(input); // the order change and its reload
         const auto set = readEmbeddedHrir(order, 48000);
         juce::AudioBuffer<float> out;
-        ASSERT_TRUE(monitor.settle(input, [&](const auto& rendered) {
-            out = rendered;
-            return matchesDirectConvolution(input, rendered, set, (order + 1) * (order + 1));
-        }));
+        ASSERT_TRUE(monitor.settle(input,
+                                   [&](const auto& rendered)
+                                   {
+                                       out = rendered;
+                                       return matchesDirectConvolution(input, rendered, set,
+                                                                       (order + 1) * (order + 1));
+                                   }));
         EXPECT_EQ(monitor->detectedOrder.load(), order);
         const double ild = 10.0 * std::log10(energy(out, 0) / energy(out, 1));
         EXPECT_GT(ild, 6.0) << "order " << order;

@@ -25,11 +25,14 @@ Method, per order N:
 4. Above f_c the fit weights the magnitude only (magnitude least squares,
    Schoerkhuber, Frank and Hoeldrich, 2018): at each frequency bin the target
    is the measured magnitude with the phase that the previous bin's fit
-   renders for each direction. This keeps the high-frequency energy that a
-   truncated complex fit loses, since the interaural phase no longer fits
-   into N orders there.
+   renders for each direction, advanced by the set's bulk delay (the median
+   onset of the measurements, the first sample within 20 dB of the peak), so
+   the high frequencies arrive with the low ones. This keeps the
+   high-frequency energy that a truncated complex fit loses, since the
+   interaural phase no longer fits into N orders there.
 5. Back to the time domain, 256 samples with a 16-sample half-Hann fade-out.
-6. Resampled (polyphase, scipy.signal.resample_poly) to the other rates
+6. Resampled (polyphase, scipy.signal.resample_poly) to the other rates,
+   scaled by 48000 / rate so that each filter keeps its frequency response,
    keeping the same duration: 256 frames at 44.1 and 48 kHz (44.1 kHz
    padded with zeros), 512 at 88.2 and 96 kHz, 1024 at 192 kHz.
 No gain is applied; every sample stays inside the 24-bit range.
@@ -114,7 +117,14 @@ def real_sn3d(order, directions):
     return np.array(columns).T
 
 
-def fit_order(order, directions, responses, weights):
+def bulk_delay_of(responses):
+    """The median onset of the measurements in samples: the first sample
+    within 20 dB of each response's peak."""
+    peaks = np.abs(responses).max(axis=1, keepdims=True)
+    return float(np.median(np.argmax(np.abs(responses) >= 0.1 * peaks, axis=1)))
+
+
+def fit_order(order, directions, responses, weights, bulk_delay):
     y = real_sn3d(order, directions)
     root_w = np.sqrt(weights)[:, None]
     solve = np.linalg.pinv(y * root_w)  # (channels, directions)
@@ -122,13 +132,17 @@ def fit_order(order, directions, responses, weights):
     frequencies = np.fft.rfftfreq(FFT_SIZE, 1.0 / SOURCE_RATE)
     cutoff = order * SPEED_OF_SOUND / (2.0 * np.pi * HEAD_RADIUS)
 
+    # The magnitude fit continues each direction's phase from the bin below,
+    # advanced by the set's bulk delay so that the high frequencies arrive
+    # with the low ones instead of at time zero.
+    advance = np.exp(-2j * np.pi * (frequencies[1] - frequencies[0]) * bulk_delay / SOURCE_RATE)
     fitted = np.zeros((y.shape[1], len(frequencies)), dtype=complex)
     for i, f in enumerate(frequencies):
         if f < cutoff or i == 0:
             target = spectra[:, i]
         else:
             rendered_phase = np.angle(y @ fitted[:, i - 1])
-            target = np.abs(spectra[:, i]) * np.exp(1j * rendered_phase)
+            target = np.abs(spectra[:, i]) * np.exp(1j * rendered_phase) * advance
         fitted[:, i] = solve @ (target * root_w[:, 0])
 
     impulse = np.fft.irfft(fitted, FFT_SIZE, axis=1)[:, :LENGTH]
@@ -141,7 +155,9 @@ def resample(impulse, rate):
     if up == down:
         out = impulse.copy()
     else:
-        out = signal.resample_poly(impulse, up, down, axis=1)
+        # The gain keeps the filters' frequency responses: a response at
+        # twice the rate has twice the samples for the same waveform.
+        out = signal.resample_poly(impulse, up, down, axis=1) * (down / up)
     padded = np.zeros((impulse.shape[0], frames))
     n = min(frames, out.shape[1])
     padded[:, :n] = out[:, :n]
@@ -158,18 +174,35 @@ def pcm24_wav(channels, rate):
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
+def report(order, impulse, directions, responses, weights):
+    """How far the rendered left-ear responses of all directions are from
+    the measured ones: magnitude error energy over measured energy, in dB."""
+    rendered = np.fft.rfft(real_sn3d(order, directions) @ impulse, FFT_SIZE, axis=1)
+    measured = np.fft.rfft(responses, FFT_SIZE, axis=1)
+    frequencies = np.fft.rfftfreq(FFT_SIZE, 1.0 / SOURCE_RATE)
+    parts = []
+    for low, high in ((100, 1000), (1000, 4000), (4000, 16000)):
+        band = (frequencies >= low) & (frequencies < high)
+        error = np.sum(weights[:, None] * (np.abs(rendered[:, band]) - np.abs(measured[:, band])) ** 2)
+        energy = np.sum(weights[:, None] * np.abs(measured[:, band]) ** 2)
+        parts.append(f"{low}-{high} Hz {10 * np.log10(error / energy):.1f} dB")
+    print(f"order {order}: magnitude error " + ", ".join(parts))
+
+
 def main():
     directions, responses, weights = load_left_ear()
+    delay = bulk_delay_of(responses)
     OUT.mkdir(exist_ok=True)
     peak = 0.0
     for order in ORDERS:
-        impulse = fit_order(order, directions, responses, weights)
+        impulse = fit_order(order, directions, responses, weights, delay)
+        report(order, impulse, directions, responses, weights)
         for rate in RATES:
             channels = resample(impulse, rate)
             peak = max(peak, float(np.abs(channels).max()))
             assert peak < 1.0, "a sample leaves the 24-bit range"
             (OUT / f"order_{order}_{rate}.wav").write_bytes(pcm24_wav(channels, rate))
-    print(f"{len(directions)} directions, 35 files, peak {peak:.3f}")
+    print(f"{len(directions)} directions, bulk delay {delay:g} samples, 35 files, peak {peak:.3f}")
 
 
 if __name__ == "__main__":
