@@ -47,7 +47,9 @@ TEST(DefaultHrirSet, ThirtyFiveFilesOfTheSameDurationAtEveryRate)
             EXPECT_EQ(juce::String((const char*)header + 36, 4), "data");
             EXPECT_EQ(wav.size, 44u + (std::size_t)(framesAt(rate) * 3 * channels));
             if (rate <= 48000)
+            {
                 EXPECT_EQ(wav.size, bytesAt48k.at(order));
+            }
 
             const auto set = readEmbeddedHrir(order, rate);
             EXPECT_EQ(set.getNumChannels(), channels);
