@@ -37,10 +37,13 @@ Rera2zozadeAudioProcessor::Rera2zozadeAudioProcessor(juce::File hrtfBaseFolder)
     parameters.state.setProperty("defaultHRTF", true, nullptr);
     parameters.state.setProperty("customHRTFPath", juce::String(), nullptr);
     parameters.state.setProperty("currentHRTF", defaultHrtfName, nullptr);
+
+    reloadPoller.startTimer(reloadPollIntervalMs);
 }
 
 Rera2zozadeAudioProcessor::~Rera2zozadeAudioProcessor()
 {
+    reloadPoller.stopTimer();
     stopThread(-1);
 }
 
@@ -76,6 +79,9 @@ void Rera2zozadeAudioProcessor::prepareToPlay(double sampleRate, int samplesPerB
     // The responses are in the convolvers before the first block.
     binauralDecoder.prepare(sampleRate, maxBlock, ambisonicInputs);
     loadHrtf(parameters.state.getProperty("currentHRTF").toString(), Delivery::install);
+    // The set just installed is for the published order; a later block of
+    // another order asks for its own.
+    loadedHrtfOrder = juce::jlimit(1, maxOrder, detectedOrder.load());
 
     workBuffer.setSize(channelsForOrder(maxOrder), maxBlock, false, false, true);
     quadratureWork.setSize(firstOrderChannels, maxBlock, false, false, true);

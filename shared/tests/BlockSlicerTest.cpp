@@ -96,4 +96,15 @@ TEST(BlockSlicer, NoAnnouncedBlockSizeStillSlices)
     EXPECT_EQ(calls, 3);
 }
 
+TEST(BlockSlicer, BeforePreparationTheBlockComesBackSilent)
+{
+    zu::BlockSlicer<float> slicer;
+    juce::AudioBuffer<float> block(64, 512);
+    zu::testing::fillNoise(block, 0.5f, 3);
+    bool called = false;
+    slicer.process(block, [&](juce::AudioBuffer<float>&) { called = true; });
+    EXPECT_FALSE(called);
+    EXPECT_EQ(block.getMagnitude(0, 512), 0.0f);
+}
+
 } // namespace

@@ -17,7 +17,9 @@ inline int effectiveBlockSize(int hostBlockSize) { return hostBlockSize > 0 ? ho
     through a buffer allocated in prepare(), so nothing is allocated on the
     audio thread. In pieces, channels beyond the prepared channel count are
     left as they came. prepare() on the message thread, process() on the audio
-    thread, never concurrently. */
+    thread, never concurrently. Before the first prepare() nothing is
+    processed: the block comes back silent, since a processor that was never
+    prepared has no buffers to work in. */
 template <typename SampleType>
 class BlockSlicer
 {
@@ -26,15 +28,23 @@ public:
     {
         maxBlock = effectiveBlockSize(maximumBlockSize);
         piece.setSize(juce::jmax(0, numChannels), maxBlock, false, true, false);
+        prepared = true;
     }
 
     int getMaximumBlockSize() const noexcept { return maxBlock; }
+    bool isPrepared() const noexcept { return prepared; }
 
     /** Calls process(AudioBuffer<SampleType>&) once for a block within the
         prepared size, else once per piece, in order. */
     template <typename Fn>
     void process(juce::AudioBuffer<SampleType>& buffer, Fn&& processPiece)
     {
+        if (!prepared)
+        {
+            buffer.clear();
+            return;
+        }
+
         const int total = buffer.getNumSamples();
         if (total <= maxBlock)
         {
@@ -60,6 +70,7 @@ public:
 private:
     juce::AudioBuffer<SampleType> piece;
     int maxBlock = effectiveBlockSize(0);
+    bool prepared = false;
 };
 
 } // namespace zu

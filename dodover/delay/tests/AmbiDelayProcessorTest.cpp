@@ -365,8 +365,8 @@ TEST_F(DelayProcessor, ResetEmptiesTheLinesAndIsSafeBeforePreparation)
     juce::MidiBuffer midi;
     auto unprepared = silence(blockSize);
     unprepared.setSample(0, 0, 1.0f);
-    processor->processBlock(unprepared, midi); // dry only
-    EXPECT_EQ(unprepared.getSample(0, 0), 1.0f);
+    processor->processBlock(unprepared, midi); // nothing to work in yet: silence
+    EXPECT_EQ(unprepared.getSample(0, 0), 0.0f);
 
     prepare();
     auto x = silence(blockSize);

@@ -1,5 +1,6 @@
 #include "EmbeddedHrirs.h"
 #include "MonitorTestSupport.h"
+#include "zu/testing/Rendering.h"
 #include "zu/testing/AllocationGuard.h"
 #include "zu/testing/Signals.h"
 
@@ -57,16 +58,17 @@ struct Binaural : MonitorUnderTest
         return buffer;
     }
 
-    // Serves a requested reload and processes silence until the new
-    // responses play: the loader thread builds the engines in the
-    // background, after which the framework crossfades for 50 ms. True when
-    // `check` holds for a rendering of `input` within the time allowed.
+    // Runs the message loop, where the processor's own timer serves a
+    // requested reload, and processes silence until the new responses play:
+    // the loader thread builds the engines in the background, after which
+    // the framework crossfades for 50 ms. True when `check` holds for a
+    // rendering of `input` within the time allowed.
     template <typename Check>
     bool settle(const juce::AudioBuffer<float>& input, Check&& check)
     {
-        processor->serviceHrtfReload();
         for (int attempt = 0; attempt < 200; ++attempt)
         {
+            zu::testing::dispatchPendingMessages();
             juce::AudioBuffer<float> silence(64, 4800);
             silence.clear();
             // Keep the detected order: a silent block keeps the last one.
@@ -216,6 +218,33 @@ TEST(Binaural, AnOrderChangeRequestsOneReloadAndThenPlaysTheNewOrdersSet)
     EXPECT_TRUE(monitor.settle(order5, [&](const auto& out)
                                { return matchesDirectConvolution(order5, out, set5, 36); }));
     EXPECT_EQ(monitor->hrtfReloadRequests(), before + 1);
+}
+
+TEST(Binaural, APreparationAtAnotherOrderStillReloadsForTheOrderThatComesBack)
+{
+    // In stereo the order follows the input but no set is loaded for it; a
+    // new preparation then installs the set of the order published at that
+    // time, and binaural input of the earlier order must ask for its own.
+    Binaural monitor;
+    const auto order3 = encodePlaneWave(noise(4096, 7), 64, 3, -70.0, 15.0);
+    const auto order5 = encodePlaneWave(noise(4096, 8), 64, 5, -70.0, 15.0);
+    monitor.render(order3);
+    const auto set3 = readEmbeddedHrir(3, 48000);
+    ASSERT_TRUE(monitor.settle(order3, [&](const auto& out)
+                               { return matchesDirectConvolution(order3, out, set3, 16); }));
+
+    monitor.set("method", 0.0f);
+    monitor.render(order5);
+    ASSERT_EQ(monitor->detectedOrder.load(), 5);
+    monitor->prepareToPlay(fs, 512);
+    monitor.set("method", 3.0f);
+
+    const int before = monitor->hrtfReloadRequests();
+    monitor.render(order3);
+    monitor.render(order3);
+    EXPECT_EQ(monitor->hrtfReloadRequests(), before + 1);
+    EXPECT_TRUE(monitor.settle(order3, [&](const auto& out)
+                               { return matchesDirectConvolution(order3, out, set3, 16); }));
 }
 
 TEST(Binaural, UnsupportedRatePassesWToBothEars)

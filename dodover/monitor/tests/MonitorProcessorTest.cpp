@@ -274,6 +274,22 @@ TEST(MonitorProcessor, ProcessingAllocatesNothingInAnyMethodOrAcrossSwitches)
     static_cast<juce::AudioProcessor&>(*monitor).removeListener(&listener);
 }
 
+TEST(MonitorProcessor, ABlockBeforeAnyPreparationComesBackSilent)
+{
+    // JUCE 7.0.5's VST3 wrapper does not check that the host activated the
+    // plug-in before it processes.
+    MonitorUnderTest monitor;
+    juce::AudioBuffer<float> buffer(64, 512);
+    zu::testing::fillNoise(buffer, 0.5f, 21);
+    juce::MidiBuffer midi;
+    {
+        zu::testing::AllocationGuard guard;
+        monitor->processBlock(buffer, midi);
+        EXPECT_EQ(guard.allocations(), 0u);
+    }
+    EXPECT_EQ(buffer.getMagnitude(0, 512), 0.0f);
+}
+
 TEST(MonitorProcessor, StateKeepsParametersAndRootPropertiesAndIgnoresForeignBlocks)
 {
     MonitorUnderTest source;
