@@ -64,7 +64,6 @@ void ZUdeesserAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlo
 {
     const int maximumBlock = effectiveBlockSize(samplesPerBlock);
     const int channels = channelsForOrder(maxOrder);
-    preparedBlockSize = maximumBlock;
 
     sidechainBuffer.setSize(1, maximumBlock);
     for (auto* band :
@@ -121,12 +120,6 @@ void ZUdeesserAudioProcessor::setWorkingLength(int numSamples)
 void ZUdeesserAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-
-    if (preparedBlockSize == 0)
-    {
-        buffer.clear();
-        return;
-    }
 
     slicer.process(buffer, [this](juce::AudioBuffer<float>& piece) { processPiece(piece); });
 

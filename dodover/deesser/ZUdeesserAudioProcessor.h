@@ -83,7 +83,6 @@ private:
     std::vector<float> gainCopy;
 
     float meterCoefficient;
-    int preparedBlockSize = 0;
 };
 
 } // namespace zu::deesser

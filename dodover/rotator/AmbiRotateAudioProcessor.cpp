@@ -115,7 +115,6 @@ void AmbiRotateAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBl
 
     rotator.computeMatrix(yawParameter->load(), pitchParameter->load(), rollParameter->load(), detectedOrder);
     prepareFrame(detector, slicer, sampleRate, maximumBlock, channelsForOrder(maxOrder));
-    prepared = true;
     reset();
 }
 
@@ -160,12 +159,6 @@ bool AmbiRotateAudioProcessor::pollTracker(float& yaw, float& pitch, float& roll
 void AmbiRotateAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-
-    if (!prepared)
-    {
-        buffer.clear();
-        return;
-    }
 
     slicer.process(buffer, [this](juce::AudioBuffer<float>& piece) { processPiece(piece); });
 

@@ -124,7 +124,6 @@ private:
     BlockSlicer<float> slicer;
     AmbiRotator<float> rotator;
     MicroMovementDrift drift;
-    bool prepared = false;
 
     HidHeadTracker tracker;
     std::mutex trackerLock;
