@@ -5,14 +5,6 @@
 namespace zu::rotator
 {
 
-float wrapDegrees(float x) noexcept
-{
-    float m = std::fmod(x + 180.0f, 360.0f);
-    if (m < 0.0f)
-        m = m + 360.0f;
-    return m - 180.0f;
-}
-
 namespace
 {
 bool allFloats(const juce::OSCMessage& message, int count)

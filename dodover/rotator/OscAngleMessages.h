@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zu/Angles.h"
+
 #include <juce_osc/juce_osc.h>
 
 #include <optional>
@@ -14,10 +16,6 @@ struct OscAngles
 
     bool any() const noexcept { return yaw || pitch || roll; }
 };
-
-/** x wrapped into [-180, 180) in single precision: fmodf(x + 180, 360) - 180,
-    a negative remainder taken up by 360. */
-float wrapDegrees(float x) noexcept;
 
 /** Reads a head-tracking message: an address containing "ypr" (any case)
     with exactly three float32 arguments sets all three angles; otherwise the

@@ -1,17 +1,7 @@
 #include "Slider_reverse.h"
 
-#include <cmath>
-
 namespace zu
 {
-
-double wrapDegrees(double degrees)
-{
-    auto r = std::fmod(degrees + 180.0, 360.0);
-    if (r < 0.0)
-        r += 360.0;
-    return r - 180.0;
-}
 
 double Slider_reverse::getValueFromText(const juce::String& text)
 {

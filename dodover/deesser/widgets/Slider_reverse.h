@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zu/Angles.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace zu
@@ -20,8 +22,5 @@ public:
     double proportionOfLengthToValue(double proportion) override;
     double valueToProportionOfLength(double value) override;
 };
-
-/** An angle in degrees wrapped into [-180, 180). */
-double wrapDegrees(double degrees);
 
 } // namespace zu

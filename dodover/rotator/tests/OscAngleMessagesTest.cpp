@@ -9,7 +9,7 @@ namespace
 {
 
 using zu::rotator::readOscAngles;
-using zu::rotator::wrapDegrees;
+using zu::wrapDegrees;
 
 TEST(OscAngles, WrapIntoTheHalfOpenCircle)
 {
