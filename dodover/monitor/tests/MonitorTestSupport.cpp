@@ -1,4 +1,5 @@
 #include "MonitorTestSupport.h"
+#include "zu/testing/Ambisonics.h"
 #include "BinauralDecoder.h"
 
 #include <cmath>
@@ -96,22 +97,7 @@ juce::AudioBuffer<float> readWav(const void* data, std::size_t size, double* sam
 
 std::vector<double> sn3d(int order, double azimuthDegrees, double elevationDegrees)
 {
-    const double az = juce::degreesToRadians(azimuthDegrees);
-    const double sinEl = std::sin(juce::degreesToRadians(elevationDegrees));
-    std::vector<double> y;
-    for (int n = 0; n <= order; ++n)
-        for (int m = -n; m <= n; ++m)
-        {
-            const int a = std::abs(m);
-            double ratio = 1.0; // (n - a)! / (n + a)!
-            for (int i = n - a + 1; i <= n + a; ++i)
-                ratio /= i;
-            const double norm = std::sqrt((m == 0 ? 1.0 : 2.0) * ratio);
-            // std::assoc_legendre carries no Condon-Shortley phase.
-            const double legendre = std::assoc_legendre((unsigned)n, (unsigned)a, sinEl);
-            y.push_back(norm * legendre * (m >= 0 ? std::cos(m * az) : std::sin(a * az)));
-        }
-    return y;
+    return zu::testing::encodeDirection(order, zu::testing::directionFromDegrees(azimuthDegrees, elevationDegrees));
 }
 
 juce::AudioBuffer<float> encodePlaneWave(const juce::AudioBuffer<float>& signal, int channels, int order,
