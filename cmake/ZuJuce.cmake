@@ -1,6 +1,37 @@
-# JUCE from the system, its modules compiled once into static libraries that
-# every plug-in, test and tool links, instead of once per plug-in.
-find_package(JUCE 7.0.5 CONFIG REQUIRED)
+# JUCE 7.0.9, taken with FetchContent from the vendored archive (its hash
+# checked) or, where there is none, from the JUCE repository's tag. Its
+# modules are compiled once into static libraries that every plug-in, test
+# and tool links, instead of once per plug-in.
+include(FetchContent)
+include(ZuVendor)
+
+set(ZU_JUCE_VERSION 7.0.9)
+zu_find_vendor_archive(JUCE-${ZU_JUCE_VERSION}.tar.xz juce_archive)
+if(juce_archive)
+    message(STATUS "JUCE ${ZU_JUCE_VERSION} from ${juce_archive}")
+    FetchContent_Declare(juce
+        URL "${juce_archive}"
+        URL_HASH SHA256=8b27af34be805516e3bd622afb9e5085572e9f78279c4dc596e82ff75561fc75)
+else()
+    message(STATUS "JUCE ${ZU_JUCE_VERSION} from the JUCE repository")
+    FetchContent_Declare(juce
+        GIT_REPOSITORY https://github.com/juce-framework/JUCE.git
+        GIT_TAG ${ZU_JUCE_VERSION}
+        GIT_SHALLOW TRUE)
+endif()
+
+# JUCE builds its helper tool at configure time in a build of its own; let
+# that build use the compiler cache too.
+if(ZU_CCACHE)
+    set(ENV{CMAKE_C_COMPILER_LAUNCHER} "${ZU_CCACHE}")
+    set(ENV{CMAKE_CXX_COMPILER_LAUNCHER} "${ZU_CCACHE}")
+endif()
+FetchContent_MakeAvailable(juce)
+
+# A plug-in's wrapper would otherwise compile every module the client
+# depends on once more for each plug-in; those come from zu_juce below, so
+# the client keeps only the VST3 interface headers.
+set_property(TARGET juce_audio_plugin_client PROPERTY INTERFACE_LINK_LIBRARIES juce_vst3_headers)
 
 set(ZU_JUCE_DEFINITIONS
     JUCE_USE_FLAC=0
@@ -33,7 +64,7 @@ function(zu_add_juce_library name)
 
     foreach(module IN LISTS modules)
         target_link_libraries(${name} PRIVATE juce::${module})
-        target_include_directories(${name} INTERFACE
+        target_include_directories(${name} SYSTEM INTERFACE
             $<TARGET_PROPERTY:juce::${module},INTERFACE_INCLUDE_DIRECTORIES>)
         target_compile_definitions(${name} INTERFACE
             $<TARGET_PROPERTY:juce::${module},INTERFACE_COMPILE_DEFINITIONS>)
@@ -50,8 +81,7 @@ function(zu_add_juce_library name)
             INTERFACE $<$<NOT:$<BOOL:$<TARGET_PROPERTY:JUCE_IS_PLUGIN>>>:JUCE_STANDALONE_APPLICATION=0>)
     endif()
     target_compile_features(${name} PUBLIC cxx_std_17)
-    # Debian's JUCE decodes images with the system's libpng and libjpeg.
-    target_link_libraries(${name} PUBLIC juce::juce_recommended_config_flags juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    target_link_libraries(${name} PUBLIC juce::juce_recommended_config_flags)
 endfunction()
 
 zu_add_juce_library(zu_juce)

@@ -10,7 +10,7 @@
 # comes in one format only (AAX still needs the SDK). Installed into
 # ZU_VST3_INSTALL_DIR unless TEST_ONLY. With tests on, the project's VST3 test host loads the
 # module as one CTest test; HOST_TEST_ARGS tell it what to expect beyond the
-# family's defaults (four 16-channel buses each way, latency 0).
+# family's defaults (one 64-channel bus each way, latency 0).
 
 set(ZU_MANUFACTURER_NAME "Morvane Dodover")
 set(ZU_MANUFACTURER_CODE "Vmnq")
@@ -56,7 +56,7 @@ function(zu_add_plugin target)
         COPY_PLUGIN_AFTER_BUILD FALSE)
 
     target_sources(${target} PRIVATE ${ARG_SOURCES})
-    # Debian's JUCE carries no VST2 interface headers.
+    # The family has no VST2 modules for a VST3 module to replace.
     target_compile_definitions(${target} PUBLIC JUCE_VST3_CAN_REPLACE_VST2=0)
     target_link_libraries(${target} PRIVATE ${ARG_LIBRARY} zu_shared zu_juce zu_warnings)
 

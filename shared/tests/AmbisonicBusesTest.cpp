@@ -57,8 +57,8 @@ TEST_P(BusTable, BuildsTheBusesAndOrderOfItsWrapperAndHost)
 
     for (size_t i = 0; i < row.orders.size(); ++i)
     {
-        EXPECT_EQ(buses.inputLayouts[(int)i].defaultLayout, zu::ambisonicChannelSet(row.orders[i]));
-        EXPECT_EQ(buses.outputLayouts[(int)i].defaultLayout, zu::ambisonicChannelSet(row.orders[i]));
+        EXPECT_EQ(buses.inputLayouts[(int)i].defaultLayout, AudioChannelSet::ambisonic(row.orders[i]));
+        EXPECT_EQ(buses.outputLayouts[(int)i].defaultLayout, AudioChannelSet::ambisonic(row.orders[i]));
     }
 
     const int maxOrder = zu::getMaxAmbisonicOrder(row.environment.wrapper, row.environment);
@@ -73,21 +73,56 @@ TEST_P(BusTable, BuildsTheBusesAndOrderOfItsWrapperAndHost)
 INSTANTIATE_TEST_SUITE_P(
     EveryWrapperAndHost, BusTable,
     testing::Values(
-        BusRow{"AaxInAnyHost", host(AudioProcessor::wrapperType_AAX), {7}, "7th Order input", "7th Order output", 7},
-        BusRow{"AaxInReaper7", host(AudioProcessor::wrapperType_AAX, true, "7.2.0.0"), {7}, "7th Order input",
-               "7th Order output", 7},
-        BusRow{"Vst3InOtherHost", host(AudioProcessor::wrapperType_VST3), {3, 3, 3, 3}, "7th Order input",
-               "7th Order output", 7},
-        BusRow{"Vst3InReaper6", host(AudioProcessor::wrapperType_VST3, true, "6.83.0.0"), {3, 3, 3, 3},
-               "7th Order input", "7th Order output", 7},
-        BusRow{"Vst3InReaper7", host(AudioProcessor::wrapperType_VST3, true, "7.0.0.0"), {7, 3, 3, 3, 2},
-               "10th Order Input", "10th Order Output", 10},
-        BusRow{"Vst3InReaperWithoutVersionResource", host(AudioProcessor::wrapperType_VST3, true, ""),
-               {3, 3, 3, 3}, "7th Order input", "7th Order output", 7},
-        BusRow{"Vst3InOtherHostClaimingVersion7", host(AudioProcessor::wrapperType_VST3, false, "7.0.0.0"),
-               {3, 3, 3, 3}, "7th Order input", "7th Order output", 7},
-        BusRow{"AudioUnitInReaper7", host(AudioProcessor::wrapperType_AudioUnit, true, "7.1"), {7, 3, 3, 3, 2},
-               "10th Order Input", "10th Order Output", 10},
+        BusRow{"AaxInAnyHost",
+               host(AudioProcessor::wrapperType_AAX),
+               {7},
+               "7th Order input",
+               "7th Order output",
+               7},
+        BusRow{"AaxInReaper7",
+               host(AudioProcessor::wrapperType_AAX, true, "7.2.0.0"),
+               {7},
+               "7th Order input",
+               "7th Order output",
+               7},
+        // One 64-channel bus, not four of 16: hosts that treat later buses as
+        // side chains would silence orders 4 to 7.
+        BusRow{"Vst3InOtherHost",
+               host(AudioProcessor::wrapperType_VST3),
+               {7},
+               "7th Order input",
+               "7th Order output",
+               7},
+        BusRow{"Vst3InReaper6",
+               host(AudioProcessor::wrapperType_VST3, true, "6.83.0.0"),
+               {7},
+               "7th Order input",
+               "7th Order output",
+               7},
+        BusRow{"Vst3InReaper7",
+               host(AudioProcessor::wrapperType_VST3, true, "7.0.0.0"),
+               {7, 3, 3, 3, 2},
+               "10th Order Input",
+               "10th Order Output",
+               10},
+        BusRow{"Vst3InReaperWithoutVersionResource",
+               host(AudioProcessor::wrapperType_VST3, true, ""),
+               {7},
+               "7th Order input",
+               "7th Order output",
+               7},
+        BusRow{"Vst3InOtherHostClaimingVersion7",
+               host(AudioProcessor::wrapperType_VST3, false, "7.0.0.0"),
+               {7},
+               "7th Order input",
+               "7th Order output",
+               7},
+        BusRow{"AudioUnitInReaper7",
+               host(AudioProcessor::wrapperType_AudioUnit, true, "7.1"),
+               {7, 3, 3, 3, 2},
+               "10th Order Input",
+               "10th Order Output",
+               10},
         BusRow{"Standalone", host(AudioProcessor::wrapperType_Standalone), {}, "", "", 0},
         BusRow{"Undefined", host(AudioProcessor::wrapperType_Undefined, true, "7.0"), {}, "", "", 0}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -100,31 +135,15 @@ TEST(HostMajorVersion, IsTheLeadingRunOfDigits)
     EXPECT_EQ(zu::hostMajorVersion("v7.0"), 0);
 }
 
-TEST(AmbisonicBuses, TenthOrderNeedsAWrapperThatCarriesItsFirstBus)
-{
-    // JUCE 7.0.5's VST3 wrapper passes on no bus wider than 16 channels.
-    auto reaper7 = host(AudioProcessor::wrapperType_VST3, true, "7.0.0.0");
-    reaper7.faithfulBusChannels = 16;
-
-    EXPECT_EQ(zu::getMaxAmbisonicOrder(AudioProcessor::wrapperType_VST3, reaper7), 7);
-    EXPECT_EQ(zu::makeAmbisonicBuses(reaper7).inputLayouts.size(), 4);
-}
-
 TEST(AmbisonicBuses, RunningModuleOfThisTestIsNoPlugin)
 {
     EXPECT_EQ(zu::getMaxAmbisonicOrder(zu::runningHost().wrapperType(), zu::runningHost()), 0);
     EXPECT_EQ(zu::runningHost().hostVersionText(), "");
 }
 
-TEST(AmbisonicChannelSet, HasTheChannelsOfItsOrder)
-{
-    for (int order = 0; order <= 10; ++order)
-        EXPECT_EQ(zu::ambisonicChannelSet(order).size(), (order + 1) * (order + 1)) << order;
-    EXPECT_EQ(zu::ambisonicChannelSet(3), AudioChannelSet::ambisonic(3));
-}
-
 //==============================================================================
-juce::AudioProcessor::BusesLayout layoutOf(std::vector<AudioChannelSet> inputs, std::vector<AudioChannelSet> outputs)
+juce::AudioProcessor::BusesLayout layoutOf(std::vector<AudioChannelSet> inputs,
+                                           std::vector<AudioChannelSet> outputs)
 {
     juce::AudioProcessor::BusesLayout layout;
     for (const auto& set : inputs)
@@ -134,17 +153,20 @@ juce::AudioProcessor::BusesLayout layoutOf(std::vector<AudioChannelSet> inputs, 
     return layout;
 }
 
-AudioChannelSet ambi(int order) { return zu::ambisonicChannelSet(order); }
-AudioChannelSet discrete(int n) { return AudioChannelSet::discreteChannels(n); }
-
-constexpr int unlimited = std::numeric_limits<int>::max();
+AudioChannelSet ambi(int order)
+{
+    return AudioChannelSet::ambisonic(order);
+}
+AudioChannelSet discrete(int n)
+{
+    return AudioChannelSet::discreteChannels(n);
+}
 
 struct LayoutCase
 {
     const char* name;
     juce::AudioProcessor::BusesLayout layout;
     bool reaper;
-    int faithfulChannels;
     bool supported;
 };
 
@@ -155,53 +177,49 @@ class LayoutRule : public testing::TestWithParam<LayoutCase>
 TEST_P(LayoutRule, AcceptsExactlyTheFamilysLayouts)
 {
     const auto& c = GetParam();
-    EXPECT_EQ(zu::isAmbisonicLayoutSupported(c.layout, c.reaper, c.faithfulChannels), c.supported);
+    EXPECT_EQ(zu::isAmbisonicLayoutSupported(c.layout, c.reaper), c.supported);
 }
 
-const auto tenthOrder = layoutOf({ambi(7), ambi(3), ambi(3), ambi(3), ambi(2)},
-                                 {ambi(7), ambi(3), ambi(3), ambi(3), ambi(2)});
+const auto tenthOrder =
+    layoutOf({ambi(7), ambi(3), ambi(3), ambi(3), ambi(2)}, {ambi(7), ambi(3), ambi(3), ambi(3), ambi(2)});
 const auto fourBuses = layoutOf({ambi(3), ambi(3), ambi(3), ambi(3)}, {ambi(3), ambi(3), ambi(3), ambi(3)});
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LayoutRule,
-    testing::Values(
-        LayoutCase{"ReaperTenthOrder", tenthOrder, true, unlimited, true},
-        LayoutCase{"ReaperTenthOrderWithOrder3OnLastInput",
-                   layoutOf({ambi(7), ambi(3), ambi(3), ambi(3), ambi(3)}, {ambi(7), ambi(3), ambi(3), ambi(3), ambi(2)}),
-                   true, unlimited, false},
-        LayoutCase{"ReaperFiveBusesSwappedOutputs",
-                   layoutOf({ambi(7), ambi(3), ambi(3), ambi(3), ambi(2)}, {ambi(7), ambi(3), ambi(3), ambi(2), ambi(3)}),
-                   true, unlimited, false},
-        // Five buses that would pass the per-bus-0 rule do not fall through to it.
-        LayoutCase{"ReaperFiveBusesNoFallThrough",
-                   layoutOf({ambi(3), ambi(3), ambi(3), ambi(3), ambi(3)}, {ambi(3), ambi(3), ambi(3), ambi(3), ambi(3)}),
-                   true, unlimited, false},
-        LayoutCase{"OtherHostFiveBusesUsesBus0Rule",
-                   layoutOf({ambi(3), ambi(3), ambi(3), ambi(3), ambi(3)}, {ambi(3), ambi(3), ambi(3), ambi(3), ambi(3)}),
-                   false, unlimited, true},
-        LayoutCase{"ReaperSixFourBuses", fourBuses, true, unlimited, true},
-        LayoutCase{"OtherHostFourBuses", fourBuses, false, unlimited, true},
-        LayoutCase{"Order5InAndOut", layoutOf({ambi(5)}, {ambi(5)}), false, unlimited, true},
-        LayoutCase{"Order7InAndOut", layoutOf({ambi(7)}, {ambi(7)}), false, unlimited, true},
-        LayoutCase{"Order1InAndOut", layoutOf({ambi(1)}, {ambi(1)}), false, unlimited, true},
-        LayoutCase{"Order5InOrder4Out", layoutOf({ambi(5)}, {ambi(4)}), false, unlimited, false},
-        LayoutCase{"Order0", layoutOf({ambi(0)}, {ambi(0)}), false, unlimited, false},
-        LayoutCase{"Order8", layoutOf({ambi(8)}, {ambi(8)}), false, unlimited, false},
-        LayoutCase{"SixtyFourDiscrete", layoutOf({discrete(64)}, {discrete(64)}), false, unlimited, true},
-        LayoutCase{"SixteenDiscrete", layoutOf({discrete(16)}, {discrete(16)}), false, unlimited, false},
-        LayoutCase{"Stereo", layoutOf({AudioChannelSet::stereo()}, {AudioChannelSet::stereo()}), false, unlimited,
-                   false},
-        LayoutCase{"NoOutputBus", layoutOf({ambi(3)}, {}), false, unlimited, false},
-        LayoutCase{"NoBuses", layoutOf({}, {}), false, unlimited, false},
-        LayoutCase{"LaterBusesNotExamined", layoutOf({ambi(2), AudioChannelSet::stereo()}, {ambi(2)}), false,
-                   unlimited, true},
-        // What JUCE 7.0.5's VST3 wrapper carries intact: nothing above 16 channels a bus.
-        LayoutCase{"Vst3FourBuses", fourBuses, false, 16, true},
-        LayoutCase{"Vst3Order3", layoutOf({ambi(3)}, {ambi(3)}), false, 16, true},
-        LayoutCase{"Vst3Order4", layoutOf({ambi(4)}, {ambi(4)}), false, 16, false},
-        LayoutCase{"Vst3Order7", layoutOf({ambi(7)}, {ambi(7)}), false, 16, false},
-        LayoutCase{"Vst3SixtyFourDiscrete", layoutOf({discrete(64)}, {discrete(64)}), false, 16, false},
-        LayoutCase{"Vst3ReaperTenthOrder", tenthOrder, true, 16, false}),
+    testing::Values(LayoutCase{"ReaperTenthOrder", tenthOrder, true, true},
+                    LayoutCase{"ReaperTenthOrderWithOrder3OnLastInput",
+                               layoutOf({ambi(7), ambi(3), ambi(3), ambi(3), ambi(3)},
+                                        {ambi(7), ambi(3), ambi(3), ambi(3), ambi(2)}),
+                               true, false},
+                    LayoutCase{"ReaperFiveBusesSwappedOutputs",
+                               layoutOf({ambi(7), ambi(3), ambi(3), ambi(3), ambi(2)},
+                                        {ambi(7), ambi(3), ambi(3), ambi(2), ambi(3)}),
+                               true, false},
+                    // Five buses that would pass the per-bus-0 rule do not fall through to it.
+                    LayoutCase{"ReaperFiveBusesNoFallThrough",
+                               layoutOf({ambi(3), ambi(3), ambi(3), ambi(3), ambi(3)},
+                                        {ambi(3), ambi(3), ambi(3), ambi(3), ambi(3)}),
+                               true, false},
+                    LayoutCase{"OtherHostFiveBusesUsesBus0Rule",
+                               layoutOf({ambi(3), ambi(3), ambi(3), ambi(3), ambi(3)},
+                                        {ambi(3), ambi(3), ambi(3), ambi(3), ambi(3)}),
+                               false, true},
+                    LayoutCase{"ReaperSixFourBuses", fourBuses, true, true},
+                    LayoutCase{"OtherHostFourBuses", fourBuses, false, true},
+                    LayoutCase{"Order5InAndOut", layoutOf({ambi(5)}, {ambi(5)}), false, true},
+                    LayoutCase{"Order7InAndOut", layoutOf({ambi(7)}, {ambi(7)}), false, true},
+                    LayoutCase{"Order1InAndOut", layoutOf({ambi(1)}, {ambi(1)}), false, true},
+                    LayoutCase{"Order5InOrder4Out", layoutOf({ambi(5)}, {ambi(4)}), false, false},
+                    LayoutCase{"Order0", layoutOf({ambi(0)}, {ambi(0)}), false, false},
+                    LayoutCase{"EightyOneDiscrete", layoutOf({discrete(81)}, {discrete(81)}), false, false},
+                    LayoutCase{"SixtyFourDiscrete", layoutOf({discrete(64)}, {discrete(64)}), false, true},
+                    LayoutCase{"SixteenDiscrete", layoutOf({discrete(16)}, {discrete(16)}), false, false},
+                    LayoutCase{"Stereo", layoutOf({AudioChannelSet::stereo()}, {AudioChannelSet::stereo()}),
+                               false, false},
+                    LayoutCase{"NoOutputBus", layoutOf({ambi(3)}, {}), false, false},
+                    LayoutCase{"NoBuses", layoutOf({}, {}), false, false},
+                    LayoutCase{"LaterBusesNotExamined",
+                               layoutOf({ambi(2), AudioChannelSet::stereo()}, {ambi(2)}), false, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace

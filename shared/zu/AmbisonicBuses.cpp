@@ -10,7 +10,6 @@ namespace
 using WrapperType = juce::AudioProcessor::WrapperType;
 
 constexpr std::array<int, 5> tenthOrderBusOrders{7, 3, 3, 3, 2};
-constexpr int seventhOrderChannels = 64;
 
 bool isVst3Like(WrapperType wrapper)
 {
@@ -18,29 +17,17 @@ bool isVst3Like(WrapperType wrapper)
            wrapper == juce::AudioProcessor::wrapperType_AudioUnit;
 }
 
-int channelsOfOrder(int order) { return (order + 1) * (order + 1); }
-
-// The 10th-order layout needs Reaper 7 and a wrapper that carries its
-// 64-channel first bus; otherwise VST3 gets the 7th-order layout.
-bool usesTenthOrderLayout(const HostEnvironment& host)
+bool usesTenthOrderLayout(WrapperType wrapper, const HostEnvironment& host)
 {
-    return isReaper7OrLater(host) && host.largestFaithfulBusChannels() >= seventhOrderChannels;
+    return isVst3Like(wrapper) && isReaper7OrLater(host);
 }
 
-bool fitsWrapper(const juce::AudioChannelSet& set, int largestFaithfulBusChannels)
+bool hasAmbisonicBuses(WrapperType wrapper)
 {
-    return set.size() <= largestFaithfulBusChannels;
+    return isVst3Like(wrapper) || wrapper == juce::AudioProcessor::wrapperType_AAX;
 }
 
 } // namespace
-
-juce::AudioChannelSet ambisonicChannelSet(int order)
-{
-    jassert(order >= 0);
-    if (order <= 5)
-        return juce::AudioChannelSet::ambisonic(order);
-    return juce::AudioChannelSet::discreteChannels(channelsOfOrder(order));
-}
 
 bool isReaper7OrLater(const HostEnvironment& host)
 {
@@ -49,27 +36,21 @@ bool isReaper7OrLater(const HostEnvironment& host)
 
 BusesProperties makeAmbisonicBuses(const HostEnvironment& host)
 {
+    using Set = juce::AudioChannelSet;
     BusesProperties buses;
     const auto wrapper = host.wrapperType();
 
-    if (wrapper == juce::AudioProcessor::wrapperType_AAX)
-    {
-        buses = buses.withInput("7th Order input", ambisonicChannelSet(7), true)
-                    .withOutput("7th Order output", ambisonicChannelSet(7), true);
-    }
-    else if (isVst3Like(wrapper) && usesTenthOrderLayout(host))
+    if (usesTenthOrderLayout(wrapper, host))
     {
         for (auto order : tenthOrderBusOrders)
-            buses = buses.withInput("10th Order Input", ambisonicChannelSet(order), true);
+            buses = buses.withInput("10th Order Input", Set::ambisonic(order), true);
         for (auto order : tenthOrderBusOrders)
-            buses = buses.withOutput("10th Order Output", ambisonicChannelSet(order), true);
+            buses = buses.withOutput("10th Order Output", Set::ambisonic(order), true);
     }
-    else if (isVst3Like(wrapper))
+    else if (hasAmbisonicBuses(wrapper))
     {
-        for (int i = 0; i < 4; ++i)
-            buses = buses.withInput("7th Order input", ambisonicChannelSet(3), true);
-        for (int i = 0; i < 4; ++i)
-            buses = buses.withOutput("7th Order output", ambisonicChannelSet(3), true);
+        buses = buses.withInput("7th Order input", Set::ambisonic(7), true)
+                    .withOutput("7th Order output", Set::ambisonic(7), true);
     }
 
     return buses;
@@ -77,40 +58,36 @@ BusesProperties makeAmbisonicBuses(const HostEnvironment& host)
 
 int getMaxAmbisonicOrder(WrapperType wrapperType, const HostEnvironment& host)
 {
-    if (wrapperType == juce::AudioProcessor::wrapperType_AAX)
-        return 7;
-    if (isVst3Like(wrapperType))
-        return usesTenthOrderLayout(host) ? 10 : 7;
-    return 0;
+    if (usesTenthOrderLayout(wrapperType, host))
+        return 10;
+    return hasAmbisonicBuses(wrapperType) ? 7 : 0;
 }
 
-bool isAmbisonicLayoutSupported(const juce::AudioProcessor::BusesLayout& layout, bool isReaperHost,
-                                int largestFaithfulBusChannels)
+bool isAmbisonicLayoutSupported(const juce::AudioProcessor::BusesLayout& layout, bool isReaperHost)
 {
+    using Set = juce::AudioChannelSet;
     const auto numBuses = static_cast<int>(tenthOrderBusOrders.size());
 
     if (isReaperHost && layout.inputBuses.size() == numBuses && layout.outputBuses.size() == numBuses)
     {
         for (int bus = 0; bus < numBuses; ++bus)
         {
-            const auto expected = ambisonicChannelSet(tenthOrderBusOrders[(size_t)bus]);
+            const auto expected = Set::ambisonic(tenthOrderBusOrders[(size_t)bus]);
             if (layout.getChannelSet(false, bus) != expected || layout.getChannelSet(true, bus) != expected)
-                return false;
-            if (!fitsWrapper(expected, largestFaithfulBusChannels))
                 return false;
         }
         return true;
     }
 
     const auto input = layout.getChannelSet(true, 0);
-    if (input != layout.getChannelSet(false, 0) || !fitsWrapper(input, largestFaithfulBusChannels))
+    if (input != layout.getChannelSet(false, 0))
         return false;
 
-    if (input == juce::AudioChannelSet::discreteChannels(seventhOrderChannels))
+    if (input == Set::discreteChannels(64))
         return true;
 
     for (int order = 1; order <= 7; ++order)
-        if (input == ambisonicChannelSet(order))
+        if (input == Set::ambisonic(order))
             return true;
 
     return false;

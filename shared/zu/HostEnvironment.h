@@ -6,8 +6,7 @@ namespace zu
 {
 
 /** What the bus-layout rules need to know about where the module runs: the
-    plug-in wrapper, whether the host is Reaper and its version text, and how
-    wide a bus the wrapper passes on intact.
+    plug-in wrapper, whether the host is Reaper, and its version text.
 
     The running module answers through the framework (see runningHost()).
     Tests install their own answers with ScopedHostEnvironment, so every
@@ -24,10 +23,6 @@ public:
     /** The host executable's file version ("7.0.1.0"), or empty when the
         executable carries none (always on Linux). */
     virtual juce::String hostVersionText() const = 0;
-
-    /** The widest bus, in channels, that the wrapper hands to the processor
-        channel for channel. */
-    virtual int largestFaithfulBusChannels() const = 0;
 };
 
 /** The answers of the module this code runs in. */
@@ -57,12 +52,10 @@ struct FixedHostEnvironment : HostEnvironment
     juce::AudioProcessor::WrapperType wrapper = juce::AudioProcessor::wrapperType_VST3;
     bool reaper = false;
     juce::String version;
-    int faithfulBusChannels = std::numeric_limits<int>::max();
 
     juce::AudioProcessor::WrapperType wrapperType() const override { return wrapper; }
     bool isReaper() const override { return reaper; }
     juce::String hostVersionText() const override { return version; }
-    int largestFaithfulBusChannels() const override { return faithfulBusChannels; }
 };
 
 /** The major version in a version text: its leading run of decimal digits, 0

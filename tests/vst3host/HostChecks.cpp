@@ -2,6 +2,7 @@
 #include "RawArrangements.h"
 
 #include <cmath>
+#include <complex>
 #include <iostream>
 #include <random>
 
@@ -16,6 +17,14 @@ juce::Array<float> parameterValues(juce::AudioPluginInstance& plugin)
     for (auto* parameter : plugin.getParameters())
         values.add(parameter->getValue());
     return values;
+}
+
+// The wrapper adds a bypass parameter of its own; the state checks leave it
+// wherever their random values put it.
+void processUnbypassed(juce::AudioPluginInstance& plugin)
+{
+    if (auto* bypass = plugin.getBypassParameter())
+        bypass->setValueNotifyingHost(0.0f);
 }
 
 juce::String describe(const juce::Array<int>& channels)
@@ -96,7 +105,8 @@ bool Report::check(bool passed, const juce::String& what, const juce::String& de
     return passed;
 }
 
-void checkDescription(const juce::PluginDescription& description, const Expectations& expected, Report& report)
+void checkDescription(const juce::PluginDescription& description, const Expectations& expected,
+                      Report& report)
 {
     if (expected.version.isNotEmpty())
         report.check(description.version == expected.version, "version", description.version);
@@ -110,7 +120,8 @@ void checkIdentity(juce::AudioPluginInstance& plugin, const Expectations& expect
     report.check(!plugin.acceptsMidi() && !plugin.producesMidi(), "no MIDI");
     report.check(plugin.getLatencySamples() == expected.latencySamples, "latency",
                  juce::String(plugin.getLatencySamples()));
-    report.check(plugin.getTailLengthSeconds() == 0.0, "no tail", juce::String(plugin.getTailLengthSeconds()));
+    report.check(plugin.getTailLengthSeconds() == 0.0, "no tail",
+                 juce::String(plugin.getTailLengthSeconds()));
     report.check(plugin.getParameters().size() >= expected.minimumParameters, "parameters present",
                  juce::String(plugin.getParameters().size()));
 }
@@ -212,6 +223,7 @@ void checkForeignStateIgnored(juce::AudioPluginInstance& plugin, Report& report)
 
 void checkProcessing(juce::AudioPluginInstance& plugin, const Expectations& expected, Report& report)
 {
+    processUnbypassed(plugin);
     plugin.prepareToPlay(expected.sampleRate, expected.maximumBlockSize);
     std::mt19937 rng(3);
 
@@ -226,57 +238,247 @@ void checkProcessing(juce::AudioPluginInstance& plugin, const Expectations& expe
     plugin.releaseResources();
 }
 
-void checkWideLayoutsRefused(juce::AudioPluginInstance& plugin, const Expectations& expected, Report& report)
+namespace
 {
+
+// Sets each named parameter from its value text, as a host's generic editor
+// would. Returns the names it could not find.
+juce::StringArray applyParameterTexts(juce::AudioPluginInstance& plugin, const juce::StringPairArray& texts)
+{
+    juce::StringArray missing;
+    for (const auto& name : texts.getAllKeys())
+    {
+        auto* parameter = [&]() -> juce::AudioProcessorParameter*
+        {
+            for (auto* p : plugin.getParameters())
+                if (p->getName(256) == name)
+                    return p;
+            return nullptr;
+        }();
+        if (parameter == nullptr)
+            missing.add(name);
+        else
+            parameter->setValueNotifyingHost(parameter->getValueForText(texts[name]));
+    }
+    return missing;
+}
+
+void restoreParameterValues(juce::AudioPluginInstance& plugin, const juce::Array<float>& values)
+{
+    auto& parameters = plugin.getParameters();
+    for (int i = 0; i < parameters.size() && i < values.size(); ++i)
+        parameters[i]->setValueNotifyingHost(values[i]);
+}
+
+// Runs `input` through the plug-in in blocks; the result has the plug-in's
+// output channels.
+juce::AudioBuffer<float> runThrough(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
+                                    int blockSize)
+{
+    const int outputs = plugin.getTotalNumOutputChannels();
+    const int width = juce::jmax(input.getNumChannels(), outputs);
+    juce::AudioBuffer<float> block(width, blockSize);
+    juce::AudioBuffer<float> output(outputs, input.getNumSamples());
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start + blockSize <= input.getNumSamples(); start += blockSize)
+    {
+        block.clear();
+        for (int ch = 0; ch < input.getNumChannels(); ++ch)
+            block.copyFrom(ch, 0, input, ch, start, blockSize);
+        plugin.processBlock(block, midi);
+        for (int ch = 0; ch < outputs; ++ch)
+            output.copyFrom(ch, start, block, ch, 0, blockSize);
+    }
+    return output;
+}
+
+float largestDifference(const juce::AudioBuffer<float>& a, int channelA, float gainA,
+                        const juce::AudioBuffer<float>& b, int channelB, float gainB, int start)
+{
+    float largest = 0.0f;
+    for (int i = start; i < a.getNumSamples(); ++i)
+        largest = juce::jmax(largest,
+                             std::abs(gainA * a.getSample(channelA, i) - gainB * b.getSample(channelB, i)));
+    return largest;
+}
+
+// Identity: channel k carries its own noise and must come back unchanged.
+// Common filter: channel k carries one noise scaled by g_k, so a channel
+// that went elsewhere shows as the wrong scale.
+juce::String checkAmbisonicChannels(juce::AudioPluginInstance& plugin, ChannelProbe probe, int blockSize)
+{
+    const int inputs = plugin.getTotalNumInputChannels();
+    if (plugin.getTotalNumOutputChannels() != inputs)
+        return "the output has " + juce::String(plugin.getTotalNumOutputChannels()) + " channels";
+
+    const int length = 64 * blockSize;
+    const int compareFrom = length / 2;
+    const auto scale = [inputs](int k)
+    { return (k % 2 == 0 ? 1.0f : -1.0f) * (1.0f - (float)k / (2.0f * inputs)); };
+
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> noise(-0.25f, 0.25f);
+    juce::AudioBuffer<float> input(inputs, length);
+    for (int k = 0; k < inputs; ++k)
+        for (int i = 0; i < length; ++i)
+            input.setSample(k, i, probe == ChannelProbe::identity || k == 0 ? noise(rng) : 0.0f);
+    if (probe == ChannelProbe::commonFilter)
+        for (int k = 1; k < inputs; ++k)
+            input.addFrom(k, 0, input, 0, 0, length, scale(k));
+
+    const auto output = runThrough(plugin, input, blockSize);
+    const float reference = output.getMagnitude(0, compareFrom, length - compareFrom);
+    if (reference < 1.0e-3f)
+        return "channel 0 comes out silent";
+
+    for (int k = 0; k < inputs; ++k)
+    {
+        const float error = probe == ChannelProbe::identity
+                                ? largestDifference(output, k, 1.0f, input, k, 1.0f, compareFrom)
+                                : largestDifference(output, k, scale(0), output, 0, scale(k), compareFrom);
+        if (!(error <= 1.0e-4f * reference))
+            return "channel " + juce::String(k) + " differs by " + juce::String(error);
+    }
+    return {};
+}
+
+// A binaural decoder mixes every channel into both ears: channel k carries a
+// sine of its own frequency, whole periods of the analysis window, so each
+// ear's spectrum at that frequency holds channel k alone. It must sound, and
+// the right ear must be the left with the sign of the channel's degree.
+juce::String checkBinauralChannels(juce::AudioPluginInstance& plugin, double sampleRate, int blockSize)
+{
+    const int inputs = plugin.getTotalNumInputChannels();
+    if (plugin.getTotalNumOutputChannels() != 2)
+        return "the output is not stereo";
+
+    constexpr int window = 8192;
+    const int length = 2 * window;
+    const auto bin = [](int k) { return 160 + 20 * k; };
+
+    juce::AudioBuffer<float> input(inputs, length);
+    for (int k = 0; k < inputs; ++k)
+        for (int i = 0; i < length; ++i)
+            input.setSample(
+                k, i, 0.05f * (float)std::sin(juce::MathConstants<double>::twoPi * bin(k) * i / window));
+
+    const auto output = runThrough(plugin, input, blockSize);
+    const auto spectrum = [&](int ear, int k)
+    {
+        std::complex<double> sum;
+        for (int i = length - window; i < length; ++i)
+            sum += (double)output.getSample(ear, i) *
+                   std::polar(1.0, -juce::MathConstants<double>::twoPi * bin(k) * i / window);
+        return sum * (2.0 / window);
+    };
+
+    for (int k = 0; k < inputs; ++k)
+    {
+        const int degree = (int)std::floor(std::sqrt((double)k));
+        const double sign = k - degree * (degree + 1) < 0 ? -1.0 : 1.0;
+        const auto left = spectrum(0, k);
+        const auto right = spectrum(1, k);
+        if (std::abs(left) < 1.0e-6)
+            return "channel " + juce::String(k) + " is not heard at " +
+                   juce::String(bin(k) * sampleRate / window, 0) + " Hz";
+        if (std::abs(right - sign * left) > 1.0e-3 * std::abs(left))
+            return "channel " + juce::String(k) + ": the right ear breaks the sign rule";
+    }
+    return {};
+}
+
+} // namespace
+
+void checkChannelsKeepTheirIndex(juce::AudioPluginInstance& plugin, const Expectations& expected,
+                                 Report& report)
+{
+    const auto before = parameterValues(plugin);
+    for (auto* parameter : plugin.getParameters())
+        parameter->setValueNotifyingHost(parameter->getDefaultValue());
+    processUnbypassed(plugin);
+    const auto missing = applyParameterTexts(plugin, expected.passThrough);
+    if (!report.check(missing.isEmpty(), "pass-through parameters found", missing.joinIntoString(", ")))
+        return;
+
+    constexpr int blockSize = 256;
+    plugin.prepareToPlay(expected.sampleRate, blockSize);
+    const auto problem = expected.probe == ChannelProbe::binauralSigns
+                             ? checkBinauralChannels(plugin, expected.sampleRate, blockSize)
+                             : checkAmbisonicChannels(plugin, expected.probe, blockSize);
+    plugin.releaseResources();
+    restoreParameterValues(plugin, before);
+
+    report.check(problem.isEmpty(),
+                 "all " + juce::String(plugin.getTotalNumInputChannels()) +
+                     " channels arrive at their own index",
+                 problem);
+}
+
+void checkLayoutProposals(juce::AudioPluginInstance& plugin, const Expectations& expected, Report& report)
+{
+    using Set = juce::AudioChannelSet;
     const auto original = plugin.getBusesLayout();
+
+    // A decoder (stereo out) is offered sets on its input and keeps its
+    // output; the others take the same set both ways.
+    const bool decoder = original.getChannelSet(false, 0) == Set::stereo();
 
     struct Proposal
     {
         juce::String name;
-        juce::AudioChannelSet set;
+        Set input, output;
+        bool accepted;
     };
-    const std::vector<Proposal> proposals{
-        {"ambisonic order 4", juce::AudioChannelSet::ambisonic(4)},
-        {"ambisonic order 5", juce::AudioChannelSet::ambisonic(5)},
-        {"49 discrete channels (order 6)", juce::AudioChannelSet::discreteChannels(49)},
-        {"64 discrete channels (order 7)", juce::AudioChannelSet::discreteChannels(64)}};
+    std::vector<Proposal> proposals;
+    const auto out = [decoder](const Set& set) { return decoder ? Set::stereo() : set; };
+    for (int order = 1; order <= 7; ++order)
+        proposals.push_back({"ambisonic order " + juce::String(order), Set::ambisonic(order),
+                             out(Set::ambisonic(order)), true});
+    proposals.push_back(
+        {"16 discrete channels", Set::discreteChannels(16), out(Set::discreteChannels(16)), false});
+    proposals.push_back({"stereo", Set::stereo(), Set::stereo(), false});
+    proposals.push_back({"mismatched input and output", Set::ambisonic(5), Set::ambisonic(4), false});
 
-    // A module whose output differs from its input (a decoder to stereo) is
-    // offered the wide sets on its input only; the others on bus 0 both ways.
-    const bool bothWays = original.getChannelSet(true, 0).size() == original.getChannelSet(false, 0).size();
-
-    // Each set on bus 0, once beside the other buses and once alone (the
-    // other buses of that side disabled), as hosts offer a single wide bus.
-    for (const auto& proposal : proposals)
-        for (bool alone : {false, true})
-        {
-            auto layout = original;
-            for (auto* side : {&layout.inputBuses, &layout.outputBuses})
-            {
-                if (side == &layout.outputBuses && !bothWays)
-                    continue;
-                for (int bus = 0; bus < side->size(); ++bus)
-                    side->set(bus, bus == 0 ? proposal.set : (alone ? juce::AudioChannelSet::disabled() : (*side)[bus]));
-            }
-
-            const bool accepted = plugin.setBusesLayout(layout);
-            report.check(!accepted && plugin.getBusesLayout() == original,
-                         proposal.name + (alone ? " alone" : "") + " on bus 0 refused");
-        }
-
-    // The same widths as a plain bit mask, the way other hosts offer them.
-    for (int channels : {25, 36, 49, 64})
-        report.check(!offerBusZeroArrangement(plugin, lowestSpeakerBits(channels), bothWays) &&
-                         plugin.getBusesLayout() == original,
-                     juce::String(channels) + " speakers on bus 0 refused");
-
-    // Still works after the refusals.
-    plugin.prepareToPlay(expected.sampleRate, expected.maximumBlockSize);
     std::mt19937 rng(5);
+    for (const auto& proposal : proposals)
+    {
+        auto layout = original;
+        layout.inputBuses.set(0, proposal.input);
+        layout.outputBuses.set(0, proposal.output);
+
+        const bool accepted = plugin.setBusesLayout(layout);
+        const auto now = plugin.getBusesLayout();
+        bool finite = true;
+        if (accepted)
+        {
+            plugin.prepareToPlay(expected.sampleRate, expected.maximumBlockSize);
+            processNoise(plugin, expected.maximumBlockSize, 2, rng, finite);
+            plugin.releaseResources();
+        }
+        report.check(accepted == proposal.accepted && now == (accepted ? layout : original) && finite,
+                     proposal.name + (proposal.accepted ? " accepted" : " refused"),
+                     accepted ? "accepted" : "refused");
+        plugin.setBusesLayout(original);
+    }
+    report.check(plugin.getBusesLayout() == original, "default layout restored");
+
+    // Bit masks, the way hosts that are not JUCE offer them: the lowest 36,
+    // 49 and 64 bits are VST3's 5th, 6th and 7th-order ambisonic
+    // arrangements; 16 and 25 bits are named speakers. VST3 has no other
+    // 64-channel arrangement, so 64 bits is also how a host offers 64
+    // discrete channels (a 64-channel track in Ardour).
+    for (const auto& [channels, accept] :
+         std::vector<std::pair<int, bool>>{{16, false}, {25, false}, {36, true}, {49, true}, {64, true}})
+        report.check(offerBusZeroArrangement(plugin, lowestSpeakerBits(channels), !decoder) == accept &&
+                         plugin.getBusesLayout() == original,
+                     juce::String(channels) + " speaker bits on bus 0 " + (accept ? "accepted" : "refused"));
+
+    plugin.prepareToPlay(expected.sampleRate, expected.maximumBlockSize);
     bool finite = true;
     processNoise(plugin, expected.maximumBlockSize, 4, rng, finite);
     plugin.releaseResources();
-    report.check(finite, "processing after refused layouts");
+    report.check(finite, "processing after layout proposals");
 }
 
 void checkEditor(juce::AudioPluginInstance& plugin, Report& report)

@@ -5,12 +5,25 @@
 namespace zu::host
 {
 
+/** How a module shows that every input channel reaches its own index:
+    `identity`, the pass-through setting gives the input back; `commonFilter`,
+    every channel goes through one and the same filter (a crossover that sums
+    to an all-pass), so channel k is channel 0 scaled as the inputs were;
+    `binauralSigns`, a decoder whose right ear is its left ear with the
+    channels of negative degree negated. */
+enum class ChannelProbe
+{
+    identity,
+    commonFilter,
+    binauralSigns
+};
+
 /** What a module must show a host. */
 struct Expectations
 {
     juce::String name;
-    juce::Array<int> inputBusChannels{16, 16, 16, 16};
-    juce::Array<int> outputBusChannels{16, 16, 16, 16};
+    juce::Array<int> inputBusChannels{64};
+    juce::Array<int> outputBusChannels{64};
     juce::String inputBusName = "7th Order input";
     juce::String outputBusName = "7th Order output";
     int latencySamples = 0;
@@ -18,7 +31,9 @@ struct Expectations
     juce::String version;  // not checked when empty
     juce::String category; // not checked when empty
     bool openEditor = true;
-    bool proposeWideLayouts = true;
+    bool proposeLayouts = true;
+    ChannelProbe probe = ChannelProbe::identity;
+    juce::StringPairArray passThrough; // parameter name -> value text
     double sampleRate = 48000.0;
     int maximumBlockSize = 512;
 };
@@ -40,7 +55,8 @@ void checkBuses(juce::AudioPluginInstance&, const Expectations&, Report&);
 void checkStateRoundTrip(juce::AudioPluginInstance&, Report&);
 void checkForeignStateIgnored(juce::AudioPluginInstance&, Report&);
 void checkProcessing(juce::AudioPluginInstance&, const Expectations&, Report&);
-void checkWideLayoutsRefused(juce::AudioPluginInstance&, const Expectations&, Report&);
+void checkChannelsKeepTheirIndex(juce::AudioPluginInstance&, const Expectations&, Report&);
+void checkLayoutProposals(juce::AudioPluginInstance&, const Expectations&, Report&);
 void checkEditor(juce::AudioPluginInstance&, Report&);
 
 } // namespace zu::host

@@ -5,8 +5,8 @@
 // failed checks (or 100 when the module cannot be loaded).
 //
 // Options:
-//   --inputs 16,16,16,16     channels of each input bus
-//   --outputs 16,16,16,16    channels of each output bus
+//   --inputs 64              channels of each input bus
+//   --outputs 64             channels of each output bus
 //   --input-name <text>      name of every input bus
 //   --output-name <text>     name of every output bus
 //   --latency <samples>      reported latency
@@ -16,7 +16,11 @@
 //   --sample-rate <Hz>       rate the module is prepared at (48000); modules
 //                            whose memory grows with the rate test at a low one
 //   --no-editor              skip opening the editor (needs an X display)
-//   --no-layout-proposals    skip proposing bus layouts the module must refuse
+//   --no-layout-proposals    skip proposing bus layouts
+//   --pass-through <n=t;...> parameters (by name, value text) under which
+//                            every channel comes out as it went in
+//   --common-filter          instead, every channel goes through one filter
+//   --binaural               instead, a binaural decoder (stereo output)
 
 #include "HostChecks.h"
 
@@ -64,7 +68,18 @@ bool parseArguments(const juce::StringArray& args, juce::String& bundle, zu::hos
         else if (arg == "--no-editor")
             expected.openEditor = false;
         else if (arg == "--no-layout-proposals")
-            expected.proposeWideLayouts = false;
+            expected.proposeLayouts = false;
+        else if (arg == "--pass-through")
+        {
+            for (const auto& pair : juce::StringArray::fromTokens(next(), ";", ""))
+                if (pair.contains("="))
+                    expected.passThrough.set(pair.upToFirstOccurrenceOf("=", false, false).trim(),
+                                             pair.fromFirstOccurrenceOf("=", false, false).trim());
+        }
+        else if (arg == "--common-filter")
+            expected.probe = zu::host::ChannelProbe::commonFilter;
+        else if (arg == "--binaural")
+            expected.probe = zu::host::ChannelProbe::binauralSigns;
         else if (bundle.isEmpty() && !arg.startsWith("--"))
             bundle = arg;
         else
@@ -88,7 +103,8 @@ int runChecks(const juce::StringArray& args)
 
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile(types, juce::File::getCurrentWorkingDirectory().getChildFile(bundle).getFullPathName());
+    format.findAllTypesForFile(
+        types, juce::File::getCurrentWorkingDirectory().getChildFile(bundle).getFullPathName());
 
     if (types.size() != 1)
     {
@@ -97,8 +113,8 @@ int runChecks(const juce::StringArray& args)
     }
 
     juce::String error;
-    auto plugin = format.createInstanceFromDescription(*types[0], expected.sampleRate, expected.maximumBlockSize,
-                                                       error);
+    auto plugin = format.createInstanceFromDescription(*types[0], expected.sampleRate,
+                                                       expected.maximumBlockSize, error);
     if (plugin == nullptr)
     {
         std::cout << "FAIL module could not be instantiated: " << error << std::endl;
@@ -112,13 +128,15 @@ int runChecks(const juce::StringArray& args)
     zu::host::checkStateRoundTrip(*plugin, report);
     zu::host::checkForeignStateIgnored(*plugin, report);
     zu::host::checkProcessing(*plugin, expected, report);
-    if (expected.proposeWideLayouts)
-        zu::host::checkWideLayoutsRefused(*plugin, expected, report);
+    zu::host::checkChannelsKeepTheirIndex(*plugin, expected, report);
+    if (expected.proposeLayouts)
+        zu::host::checkLayoutProposals(*plugin, expected, report);
     if (expected.openEditor)
         zu::host::checkEditor(*plugin, report);
 
     plugin.reset();
-    std::cout << (report.failures() == 0 ? "all checks passed" : juce::String(report.failures()) + " checks failed")
+    std::cout << (report.failures() == 0 ? "all checks passed"
+                                         : juce::String(report.failures()) + " checks failed")
               << std::endl;
     return juce::jmin(report.failures(), 99);
 }

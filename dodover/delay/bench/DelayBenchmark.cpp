@@ -27,7 +27,6 @@ void processBlock(benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI juce;
     zu::FixedHostEnvironment host;
     host.wrapper = juce::AudioProcessor::wrapperType_VST3;
-    host.faithfulBusChannels = 16;
     zu::ScopedHostEnvironment scoped(host);
 
     zu::delay::AmbiDelayAudioProcessor processor;

@@ -40,7 +40,6 @@ protected:
     {
         zu::FixedHostEnvironment environment;
         environment.wrapper = juce::AudioProcessor::wrapperType_VST3;
-        environment.faithfulBusChannels = 16;
         return environment;
     }
 

@@ -267,28 +267,6 @@ TYPED_TEST(DynamicsProcessor, AppliesOneGainToTheDetectedOrderAndOnlyTheInputGai
     EXPECT_GT(largestDeparture, 3.0); // the dynamics did act
 }
 
-TYPED_TEST(DynamicsProcessor, ProcessedOutputsThatCarryNoInputAreSilent)
-{
-    DynamicsRig<TypeParam> rig;
-    auto layout = rig.processor.getBusesLayout();
-    for (int bus = 1; bus < 4; ++bus)
-        layout.inputBuses.getReference(bus) = juce::AudioChannelSet::disabled();
-    ASSERT_TRUE(rig.processor.setBusesLayout(layout));
-    ASSERT_EQ(rig.processor.getTotalNumInputChannels(), 16);
-    ASSERT_EQ(rig.processor.getTotalNumOutputChannels(), 64);
-    rig.processor.prepareToPlay(rig.sampleRate, rig.blockSize);
-
-    // Whatever the host left in the output-only channels.
-    juce::AudioBuffer<float> buffer(64, 1024);
-    zu::testing::fillNoise(buffer, 0.5f, 23);
-    rig.process(buffer);
-
-    EXPECT_EQ(rig.processor.detectedOrder.load(), 7);
-    for (int ch = 16; ch < 64; ++ch)
-        EXPECT_EQ(buffer.getMagnitude(ch, 0, buffer.getNumSamples()), 0.0f) << ch;
-    EXPECT_GT(buffer.getMagnitude(15, 0, buffer.getNumSamples()), 0.0f);
-}
-
 TYPED_TEST(DynamicsProcessor, RecoversFromNonFiniteInput)
 {
     for (float mode : {0.0f, 1.0f})

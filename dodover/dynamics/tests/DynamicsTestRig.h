@@ -9,8 +9,8 @@
 namespace zu::dynamics::testing
 {
 
-/** A processor as a VST3 host outside Reaper builds it (four 16-channel
-    buses each way), prepared, with helpers to set parameters and to run
+/** A processor as a VST3 host outside Reaper builds it (one 64-channel
+    bus each way), prepared, with helpers to set parameters and to run
     signals through it in host-sized blocks. */
 template <typename Processor>
 struct DynamicsRig

@@ -5,12 +5,11 @@
 namespace zu::equaliser::test
 {
 
-/** A VST3 module in an ordinary host: four order-3 buses each way, maxOrder 7. */
+/** A VST3 module in an ordinary host: one order-7 bus each way, maxOrder 7. */
 inline zu::FixedHostEnvironment vst3Host()
 {
     zu::FixedHostEnvironment host;
     host.wrapper = juce::AudioProcessor::wrapperType_VST3;
-    host.faithfulBusChannels = 16;
     return host;
 }
 

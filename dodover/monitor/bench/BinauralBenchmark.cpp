@@ -16,7 +16,6 @@ double cpuShare(int blockSize)
 {
     zu::FixedHostEnvironment host;
     host.wrapper = juce::AudioProcessor::wrapperType_VST3;
-    host.faithfulBusChannels = 16;
     zu::ScopedHostEnvironment scoped(host);
 
     constexpr double rate = 48000.0;

@@ -22,80 +22,64 @@ Layout layoutOf(std::initializer_list<juce::AudioChannelSet> inputs, juce::Audio
     return layout;
 }
 
-TEST(MonitorBuses, Vst3GetsFourOrderThreeInputsAndAStereoOutput)
+TEST(MonitorBuses, OneSixtyFourChannelInputAndAStereoOutputInEveryWrapper)
 {
-    MonitorUnderTest monitor;
-    EXPECT_EQ(monitor->getName(), "ZuMonitor");
-    ASSERT_EQ(monitor->getBusCount(true), 4);
-    for (int bus = 0; bus < 4; ++bus)
+    for (const auto& environment : {vst3Host(), aaxHost()})
     {
-        EXPECT_EQ(monitor->getBus(true, bus)->getName(), "7th Order input");
-        EXPECT_EQ(monitor->getChannelCountOfBus(true, bus), 16);
+        MonitorUnderTest monitor(environment);
+        EXPECT_EQ(monitor->getName(), "ZuMonitor");
+        ASSERT_EQ(monitor->getBusCount(true), 1);
+        EXPECT_EQ(monitor->getBus(true, 0)->getName(), "7th Order input");
+        EXPECT_EQ(monitor->getBus(true, 0)->getCurrentLayout(), juce::AudioChannelSet::ambisonic(7));
+        ASSERT_EQ(monitor->getBusCount(false), 1);
+        EXPECT_EQ(monitor->getBus(false, 0)->getName(), "Stereo Output");
+        EXPECT_EQ(monitor->getBus(false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+        EXPECT_TRUE(monitor->checkBusesLayoutSupported(monitor->getBusesLayout()));
+        EXPECT_EQ(ambisonicInputChannels(monitor->getBusesLayout()), 64);
+        EXPECT_EQ(monitor->getLatencySamples(), 0);
     }
-    ASSERT_EQ(monitor->getBusCount(false), 1);
-    EXPECT_EQ(monitor->getBus(false, 0)->getName(), "Stereo Output");
-    EXPECT_EQ(monitor->getBus(false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
-    EXPECT_TRUE(monitor->checkBusesLayoutSupported(monitor->getBusesLayout()));
-    EXPECT_EQ(ambisonicInputChannels(monitor->getBusesLayout()), 64);
-    EXPECT_EQ(monitor->getLatencySamples(), 0);
-
-    MonitorUnderTest aax(aaxHost());
-    ASSERT_EQ(aax->getBusCount(true), 1);
-    EXPECT_EQ(aax->getChannelCountOfBus(true, 0), 64);
-    EXPECT_EQ(aax->getBus(true, 0)->getName(), "7th Order input");
-    EXPECT_TRUE(aax->checkBusesLayoutSupported(aax->getBusesLayout()));
 }
 
-TEST(MonitorBuses, LayoutRuleWantsStereoOutAndAnAmbisonicInputTheWrapperCarries)
+TEST(MonitorBuses, LayoutRuleWantsStereoOutAndAnAmbisonicInputOfOrderOneToSeven)
 {
     const auto stereo = juce::AudioChannelSet::stereo();
+    const auto ambi = [](int order) { return juce::AudioChannelSet::ambisonic(order); };
     struct Case
     {
         const char* name;
         Layout layout;
-        int faithful;
         bool supported;
     };
     const Case cases[] = {
-        {"order 1 in", layoutOf({zu::ambisonicChannelSet(1)}, stereo), 16, true},
-        {"order 3 in", layoutOf({zu::ambisonicChannelSet(3)}, stereo), 16, true},
-        {"order 4 in, VST3", layoutOf({zu::ambisonicChannelSet(4)}, stereo), 16, false},
-        {"order 4 in, AAX", layoutOf({zu::ambisonicChannelSet(4)}, stereo), 1 << 20, true},
-        {"order 7 in, AAX", layoutOf({zu::ambisonicChannelSet(7)}, stereo), 1 << 20, true},
-        {"order 0 in", layoutOf({zu::ambisonicChannelSet(0)}, stereo), 16, false},
-        {"stereo in", layoutOf({stereo}, stereo), 16, false},
-        {"16 discrete in", layoutOf({juce::AudioChannelSet::discreteChannels(16)}, stereo), 16, false},
-        {"mono out", layoutOf({zu::ambisonicChannelSet(1)}, juce::AudioChannelSet::mono()), 16, false},
-        {"ambisonic out", layoutOf({zu::ambisonicChannelSet(1)}, zu::ambisonicChannelSet(1)), 16, false},
-        {"no input", layoutOf({}, stereo), 16, false},
+        {"order 1 in", layoutOf({ambi(1)}, stereo), true},
+        {"order 3 in", layoutOf({ambi(3)}, stereo), true},
+        {"order 4 in", layoutOf({ambi(4)}, stereo), true},
+        {"order 7 in", layoutOf({ambi(7)}, stereo), true},
+        {"order 0 in", layoutOf({ambi(0)}, stereo), false},
+        {"stereo in", layoutOf({stereo}, stereo), false},
+        {"16 discrete in", layoutOf({juce::AudioChannelSet::discreteChannels(16)}, stereo), false},
+        {"64 discrete in", layoutOf({juce::AudioChannelSet::discreteChannels(64)}, stereo), false},
+        {"mono out", layoutOf({ambi(1)}, juce::AudioChannelSet::mono()), false},
+        {"ambisonic out", layoutOf({ambi(1)}, ambi(1)), false},
+        {"no input", layoutOf({}, stereo), false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(isMonitorLayoutSupported(c.layout, c.faithful), c.supported) << c.name;
+        EXPECT_EQ(isMonitorLayoutSupported(c.layout), c.supported) << c.name;
 }
 
-TEST(MonitorBuses, OnlyBusesThatContinueTheAcnSequenceCountAsInput)
-{
-    const auto o3 = zu::ambisonicChannelSet(3);
-    const auto stereo = juce::AudioChannelSet::stereo();
-    EXPECT_EQ(ambisonicInputChannels(layoutOf({o3, o3, o3, o3}, stereo)), 64);
-    EXPECT_EQ(ambisonicInputChannels(layoutOf({o3, o3, juce::AudioChannelSet::disabled(), o3}, stereo)), 32);
-    EXPECT_EQ(ambisonicInputChannels(layoutOf({zu::ambisonicChannelSet(1), o3, o3, o3}, stereo)), 4);
-    EXPECT_EQ(ambisonicInputChannels(layoutOf({zu::ambisonicChannelSet(7)}, stereo)), 64);
-}
-
-TEST(MonitorProcessor, FirstOrderBusWorksWithEveryMethodAndIgnoresTheOtherBuses)
+TEST(MonitorProcessor, FirstOrderInputWorksWithEveryMethod)
 {
     for (float method : {0.0f, 1.0f, 2.0f, 3.0f})
     {
         MonitorUnderTest monitor;
         auto layout = monitor->getBusesLayout();
-        layout.inputBuses.set(0, zu::ambisonicChannelSet(1));
+        layout.inputBuses.set(0, juce::AudioChannelSet::ambisonic(1));
         ASSERT_TRUE(monitor->setBusesLayout(layout));
         monitor.set("method", method);
         monitor->prepareToPlay(48000.0, 256);
 
         juce::AudioBuffer<float> buffer(monitor->getTotalNumInputChannels(), 256 * 4);
-        ASSERT_EQ(buffer.getNumChannels(), 52);
+        ASSERT_EQ(buffer.getNumChannels(), 4);
         zu::testing::fillNoise(buffer, 0.5f, 3);
         monitor.process(buffer, 256);
         EXPECT_EQ(monitor->detectedOrder.load(), 1) << method;
@@ -276,8 +260,8 @@ TEST(MonitorProcessor, ProcessingAllocatesNothingInAnyMethodOrAcrossSwitches)
 
 TEST(MonitorProcessor, ABlockBeforeAnyPreparationComesBackSilent)
 {
-    // JUCE 7.0.5's VST3 wrapper does not check that the host activated the
-    // plug-in before it processes.
+    // Nothing stops a host from processing before it has prepared the
+    // plug-in.
     MonitorUnderTest monitor;
     juce::AudioBuffer<float> buffer(64, 512);
     zu::testing::fillNoise(buffer, 0.5f, 21);

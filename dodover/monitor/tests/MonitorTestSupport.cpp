@@ -13,7 +13,6 @@ FixedHostEnvironment vst3Host()
 {
     FixedHostEnvironment host;
     host.wrapper = juce::AudioProcessor::wrapperType_VST3;
-    host.faithfulBusChannels = 16;
     return host;
 }
 

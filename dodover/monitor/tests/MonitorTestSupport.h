@@ -9,8 +9,7 @@
 namespace zu::monitor::testing
 {
 
-/** A VST3 host as JUCE 7.0.5's wrapper is (16 channels per bus intact), or
-    an AAX host (one 64-channel bus). */
+/** A VST3 host other than Reaper, or an AAX host. */
 FixedHostEnvironment vst3Host();
 FixedHostEnvironment aaxHost();
 

@@ -489,7 +489,6 @@ TEST(RotateProcessorInReaper, RotatesATenthOrderField)
     zu::FixedHostEnvironment reaper;
     reaper.reaper = true;
     reaper.version = "7.0.0.0";
-    reaper.faithfulBusChannels = 64;
     zu::ScopedHostEnvironment scoped(reaper);
     ScriptedHidApi hid;
     AmbiRotateAudioProcessor processor(hid);

@@ -10,7 +10,7 @@
 namespace zu::rotator::testing
 {
 
-/** A rotator as the VST3 wrapper builds it (four 16-channel buses each way,
+/** A rotator as the VST3 wrapper builds it (one 64-channel bus each way,
     order 7), on a scripted HID stand-in. */
 class RotatorProcessorTest : public ::testing::Test
 {

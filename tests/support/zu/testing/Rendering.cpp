@@ -6,7 +6,10 @@ namespace juce
 {
 // The framework's own step of its modal loops, which the plug-in flavour of
 // the modules does not expose.
+namespace detail
+{
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace detail
 } // namespace juce
 
 namespace zu::testing
@@ -61,7 +64,7 @@ bool hasDisplay()
 int dispatchPendingMessages()
 {
     int handled = 0;
-    while (handled < 10000 && juce::dispatchNextMessageOnSystemQueue(true))
+    while (handled < 10000 && juce::detail::dispatchNextMessageOnSystemQueue(true))
         ++handled;
     return handled;
 }
