@@ -1,11 +1,9 @@
 #include "HrtfStorage.h"
 #include "EmbeddedHrirs.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "zu/RegularFile.h"
 
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-#include <sys/stat.h>
-#endif
+#include <juce_audio_formats/juce_audio_formats.h>
 
 namespace zu::monitor
 {
@@ -61,18 +59,6 @@ std::optional<juce::AudioBuffer<float>> HrtfStorage::read(const juce::String& se
     if (samples.getNumChannels() != channels)
         return std::nullopt;
     return samples;
-}
-
-bool isRegularFile(const juce::File& file)
-{
-    if (file.getFullPathName().isEmpty())
-        return false;
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-    struct stat info;
-    return stat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
-#else
-    return file.existsAsFile();
-#endif
 }
 
 } // namespace zu::monitor

@@ -48,8 +48,4 @@ private:
     juce::File base;
 };
 
-/** True when the path names an existing regular file (not a folder, a
-    device or a pipe). */
-bool isRegularFile(const juce::File& file);
-
 } // namespace zu::monitor
