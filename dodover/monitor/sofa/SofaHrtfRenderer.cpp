@@ -1,0 +1,264 @@
+#include "monitor/sofa/SofaHrtfRenderer.h"
+#include "monitor/sofa/SplitSpectrum.h"
+#include "zu/RegularFile.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zu::monitor
+{
+
+namespace
+{
+
+// Largest transform, and most memory the measurements' spectra may take.
+constexpr int largestFftSize = 1 << 20;
+constexpr std::size_t largestSpectraBytes = std::size_t(2) << 30;
+
+void unwrapPhase(float* phase, int count)
+{
+    float previous = phase[0];
+    for (int k = 1; k < count; ++k)
+    {
+        const auto raw = phase[k];
+        auto d = raw - previous;
+        if (d > 3.1415927f)
+            d -= 6.2831855f;
+        else if (d < -3.1415927f)
+            d += 6.2831855f;
+        phase[k] = phase[k - 1] + d;
+        previous = raw;
+    }
+}
+
+juce::String directionText(const Point3& p)
+{
+    const auto azimuth = std::atan2(p.y, p.x) * 180.0 / juce::MathConstants<double>::pi;
+    const auto elevation = std::atan2(p.z, std::hypot(p.x, p.y)) * 180.0 / juce::MathConstants<double>::pi;
+    return "azimuth " + juce::String(azimuth, 2) + ", elevation " + juce::String(elevation, 2) + " degrees";
+}
+
+} // namespace
+
+SofaHrtfRenderer::SofaHrtfRenderer(double rate) : sampleRate(rate) {}
+
+SofaHrtfRenderer::~SofaHrtfRenderer() = default;
+
+void SofaHrtfRenderer::prepare(const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+    blockSize = std::max(1, int(std::min<juce::uint32>(spec.maximumBlockSize, largestFftSize)));
+}
+
+SofaHrtfRenderer::LoadResult SofaHrtfRenderer::reloadSofa(const juce::String& path)
+{
+    release();
+    return loadSofa(path);
+}
+
+SofaHrtfRenderer::LoadResult SofaHrtfRenderer::loadSofa(const juce::String& path)
+{
+    const auto target = juce::File::isAbsolutePath(path)
+                            ? juce::File(path)
+                            : juce::File::getCurrentWorkingDirectory().getChildFile(path);
+    if (path.isEmpty() || !isRegularFile(target))
+    {
+        loadError = "No such file: \"" + path + "\".";
+        return LoadResult::noSuchFile;
+    }
+
+    release();
+    try
+    {
+        return build(target.getFullPathName());
+    }
+    catch (const std::exception&)
+    {
+        return refuse("Not enough memory to prepare the SOFA file's responses.");
+    }
+}
+
+SofaHrtfRenderer::LoadResult SofaHrtfRenderer::refuse(juce::String reason)
+{
+    release();
+    loadError = std::move(reason);
+    return LoadResult::rejected;
+}
+
+void SofaHrtfRenderer::release()
+{
+    loaded = false;
+    filterLength = 0;
+    fftSize = 0;
+    file.reset();
+    triangulation = {};
+    fft.reset();
+    std::vector<float>().swap(spectra);
+    std::vector<float>().swap(accumulators);
+    std::vector<float>().swap(work);
+    for (auto& source : sources)
+        for (auto& filter : source.filters)
+            std::vector<float>().swap(filter);
+}
+
+SofaHrtfRenderer::LoadResult SofaHrtfRenderer::build(const juce::String& path)
+{
+    juce::String reason;
+    file = SofaFile::open(path, sampleRate, reason);
+    if (file == nullptr)
+        return refuse(reason);
+
+    const auto measurements = file->getNumMeasurements();
+    const auto length = file->getFilterLength();
+    if (length + blockSize - 1 > largestFftSize)
+        return refuse("The SOFA file's impulse responses are too long (" + juce::String(length) +
+                      " samples).");
+    const auto n = std::max(2, juce::nextPowerOfTwo(length + blockSize - 1));
+    if (std::size_t(measurements) * 4 * std::size_t(n) * sizeof(float) > largestSpectraBytes)
+        return refuse("The SOFA file holds too many measurements to prepare (" + juce::String(measurements) +
+                      ").");
+
+    // Unit directions, which must be distinct and surround the listener.
+    std::vector<Point3> directions;
+    directions.reserve(std::size_t(measurements));
+    for (int m = 0; m < measurements; ++m)
+    {
+        const auto p = file->getSourcePosition(m);
+        const auto distance = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        if (!(distance > 0.0f) || !std::isfinite(distance))
+            return refuse("Measurement " + juce::String(m + 1) +
+                          " of the SOFA file has its source at the listener: it has no direction.");
+        directions.push_back({p[0] / distance, p[1] / distance, p[2] / distance});
+    }
+    if (const auto pair = SphereTriangulation::findCoincident(directions, coincidentDistance))
+        return refuse("Measurements " + juce::String(pair->first + 1) + " and " +
+                      juce::String(pair->second + 1) + " of the SOFA file share one direction (" +
+                      directionText(directions[pair->first]) + "): each direction may be measured once.");
+
+    triangulation.build(std::move(directions));
+    if (!(triangulation.getClearance() > smallestClearance) ||
+        !(std::abs(triangulation.getCoveredFraction() - 1.0) < 1.0e-6))
+        return refuse(
+            "The SOFA file's measurements do not surround the listener (only a ring or one hemisphere "
+            "of directions, for example): directions outside them cannot be rendered.");
+
+    filterLength = length;
+    fftSize = n;
+    fft = std::make_unique<juce::dsp::FFT>(juce::roundToInt(std::log2(double(n))));
+    spectra.assign(std::size_t(measurements) * 4 * std::size_t(n), 0.0f);
+    accumulators.assign(4 * std::size_t(n), 0.0f);
+    work.assign(2 * std::size_t(n), 0.0f);
+
+    const auto correction = file->getLevelCorrection();
+    for (int m = 0; m < measurements; ++m)
+    {
+        auto* magnitudes = spectra.data() + std::size_t(m) * 4 * std::size_t(n);
+        auto* phases = magnitudes + 2 * std::size_t(n);
+        for (int receiver = 0; receiver < 2; ++receiver)
+        {
+            std::fill(work.begin(), work.end(), 0.0f);
+            const auto* response = file->getResponse(m, receiver);
+            for (int t = 0; t < length; ++t)
+                work[std::size_t(t)] = response[t] * correction;
+            fft->performRealOnlyForwardTransform(work.data());
+
+            auto* magnitude = magnitudes + std::size_t(receiver) * std::size_t(n);
+            auto* phase = phases + std::size_t(receiver) * std::size_t(n);
+            for (int k = 0; k < n; ++k)
+            {
+                const auto re = work[2 * std::size_t(k)];
+                const auto im = work[2 * std::size_t(k) + 1];
+                magnitude[k] = std::sqrt(re * re + im * im);
+                phase[k] = std::atan2(im, re);
+            }
+            unwrapPhase(phase, n);
+        }
+    }
+
+    for (auto& source : sources)
+        for (auto& filter : source.filters)
+            filter.assign(2 * std::size_t(n), 0.0f);
+    for (int slot = 0; slot < numSources; ++slot)
+        updateSourceFilter(slot);
+
+    loadError = {};
+    loaded = true;
+    return LoadResult::loaded;
+}
+
+void SofaHrtfRenderer::setSourceDirection(float azimuthDegrees, float elevationDegrees, int slot)
+{
+    if (slot < 0 || slot >= numSources || !std::isfinite(azimuthDegrees) || !std::isfinite(elevationDegrees))
+        return;
+
+    const auto azimuth = azimuthDegrees * 0.017453292f;
+    const auto elevation = elevationDegrees * 0.017453292f;
+    auto& source = sources[std::size_t(slot)];
+    if (!(std::abs(azimuth - source.azimuth) > 0.001f) && !(std::abs(elevation - source.elevation) > 0.001f))
+        return;
+
+    source.azimuth = azimuth;
+    source.elevation = elevation;
+    if (loaded)
+        updateSourceFilter(slot);
+}
+
+void SofaHrtfRenderer::updateSourceFilter(int slot)
+{
+    auto& source = sources[std::size_t(slot)];
+    const auto n = std::size_t(fftSize);
+    const std::array<float, 3> direction{std::cos(source.elevation) * std::cos(source.azimuth),
+                                         std::cos(source.elevation) * std::sin(source.azimuth),
+                                         std::sin(source.elevation)};
+    const auto blend = triangulation.locate(direction);
+
+    std::fill(accumulators.begin(), accumulators.end(), 0.0f);
+    for (int j = 0; j < 3; ++j)
+    {
+        const auto weight = blend.weights[std::size_t(j)];
+        const auto* measurement = spectra.data() + blend.measurements[std::size_t(j)] * 4 * n;
+        for (std::size_t i = 0; i < 4 * n; ++i)
+            accumulators[i] += weight * measurement[i];
+    }
+
+    for (int receiver = 0; receiver < 2; ++receiver)
+    {
+        const auto* magnitude = accumulators.data() + std::size_t(receiver) * n;
+        const auto* phase = accumulators.data() + (2 + std::size_t(receiver)) * n;
+        auto& filter = source.filters[std::size_t(receiver)];
+        for (std::size_t k = 0; k < n; ++k)
+        {
+            filter[2 * k] = magnitude[k] * std::cos(phase[k]);
+            filter[2 * k + 1] = magnitude[k] * std::sin(phase[k]);
+        }
+
+        // The blended response, cut to the measured length.
+        fft->performRealOnlyInverseTransform(filter.data());
+        std::fill(filter.begin() + filterLength, filter.end(), 0.0f);
+        fft->performRealOnlyForwardTransform(filter.data());
+        std::copy(filter.begin(), filter.end(), work.begin());
+        interleavedToSplit(work.data(), filter.data(), fftSize);
+    }
+}
+
+void SofaHrtfRenderer::getSourceHrirs(float* left, float* right)
+{
+    if (!loaded)
+        return;
+    float* outputs[2] = {left, right};
+    for (int receiver = 0; receiver < 2; ++receiver)
+    {
+        splitToInterleaved(sources[0].filters[std::size_t(receiver)].data(), work.data(), fftSize);
+        fft->performRealOnlyInverseTransform(work.data());
+        std::copy(work.begin(), work.begin() + filterLength, outputs[receiver]);
+    }
+}
+
+const float* SofaHrtfRenderer::getSourceFilter(int slot, int receiver) const
+{
+    if (!loaded || slot < 0 || slot >= numSources || receiver < 0 || receiver > 1)
+        return nullptr;
+    return sources[std::size_t(slot)].filters[std::size_t(receiver)].data();
+}
+
+} // namespace zu::monitor

@@ -1,0 +1,178 @@
+#include "SofaTestSupport.h"
+#include "monitor/sofa/SofaHrtfRenderer.h"
+
+#include <gtest/gtest.h>
+#include <mysofa.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <set>
+
+namespace
+{
+
+using namespace zu::monitor;
+using namespace zu::monitor::testing;
+
+constexpr double supportedRates[] = {44100.0, 48000.0, 88200.0, 96000.0, 192000.0};
+
+std::unique_ptr<SofaHrtfRenderer> kemarAt(double rate)
+{
+    auto renderer = std::make_unique<SofaHrtfRenderer>(rate);
+    renderer->prepare({rate, 1024, 2});
+    EXPECT_EQ(renderer->loadSofa(kemarSofa()), SofaHrtfRenderer::LoadResult::loaded)
+        << renderer->getLoadError();
+    return renderer;
+}
+
+struct Hrirs
+{
+    std::vector<float> left, right;
+};
+
+Hrirs render(SofaHrtfRenderer& renderer, float azimuth, float elevation)
+{
+    // Away first, so that the slot moves even to where it already was.
+    renderer.setSourceDirection(azimuth + 90.0f, -elevation, 0);
+    renderer.setSourceDirection(azimuth, elevation, 0);
+    Hrirs h{std::vector<float>(std::size_t(renderer.getFilterLength())),
+            std::vector<float>(std::size_t(renderer.getFilterLength()))};
+    renderer.getSourceHrirs(h.left.data(), h.right.data());
+    return h;
+}
+
+TEST(KemarRenderer, EveryMeasuredDirectionRendersItsOwnMeasurement)
+{
+    auto renderer = kemarAt(44100.0);
+    ASSERT_TRUE(renderer->isLoaded());
+
+    // The measurements as libmysofa delivers them, read here on their own.
+    int length = 0, error = 0;
+    const std::unique_ptr<MYSOFA_EASY, void (*)(MYSOFA_EASY*)> kemar(
+        mysofa_open_no_norm(kemarSofa().toRawUTF8(), 44100.0f, &length, &error), mysofa_close);
+    ASSERT_NE(kemar, nullptr);
+    const auto& hrtf = *kemar->hrtf;
+    ASSERT_EQ(renderer->getFilterLength(), length);
+    ASSERT_EQ(renderer->getTriangulation().getDirections().size(), hrtf.M);
+
+    const auto& triangles = renderer->getTriangulation().getTriangles();
+    EXPECT_EQ(std::set<std::uint64_t>(triangles.begin(), triangles.end()).size(), hrtf.M)
+        << "every measurement is a corner of the triangulation";
+
+    float worst = 0.0f;
+    for (unsigned m = 0; m < hrtf.M; ++m)
+    {
+        const auto* p = hrtf.SourcePosition.values + 3 * m;
+        const auto azimuth = float(std::atan2(p[1], p[0]) * 180.0 / M_PI);
+        const auto elevation = float(std::atan2(p[2], std::hypot(p[0], p[1])) * 180.0 / M_PI);
+        const auto h = render(*renderer, azimuth, elevation);
+        for (unsigned receiver = 0; receiver < 2; ++receiver)
+        {
+            const auto* measured = hrtf.DataIR.values + (m * hrtf.R + receiver) * hrtf.N;
+            const auto& rendered = receiver == 0 ? h.left : h.right;
+            for (int t = 0; t < length; ++t)
+                worst = std::max(worst, std::abs(rendered[std::size_t(t)] - measured[t]));
+        }
+    }
+    EXPECT_LT(worst, 1.0e-4f);
+}
+
+TEST(KemarRenderer, AnyDirectionFindsATriangleWithBarycentricWeights)
+{
+    auto renderer = kemarAt(44100.0);
+    ASSERT_TRUE(renderer->isLoaded());
+    const auto& triangulation = renderer->getTriangulation();
+    const auto& directions = triangulation.getDirections();
+
+    // Random directions, and every measurement and the middle of every edge,
+    // where rounding puts directions just outside both triangles.
+    std::vector<std::array<float, 3>> wanted;
+    std::mt19937 random(19);
+    std::normal_distribution<double> normal;
+    for (int i = 0; i < 10000; ++i)
+    {
+        const double x = normal(random), y = normal(random), z = normal(random);
+        const auto length = std::sqrt(x * x + y * y + z * z);
+        wanted.push_back({float(x / length), float(y / length), float(z / length)});
+    }
+    for (const auto& p : directions)
+        wanted.push_back({float(p.x), float(p.y), float(p.z)});
+    const auto& t = triangulation.getTriangles();
+    for (std::size_t i = 0; i < t.size(); ++i)
+    {
+        const auto &a = directions[t[i]], &b = directions[t[i % 3 == 2 ? i - 2 : i + 1]];
+        const auto length =
+            std::sqrt((a.x + b.x) * (a.x + b.x) + (a.y + b.y) * (a.y + b.y) + (a.z + b.z) * (a.z + b.z));
+        wanted.push_back(
+            {float((a.x + b.x) / length), float((a.y + b.y) / length), float((a.z + b.z) / length)});
+    }
+
+    for (const auto& d : wanted)
+    {
+        const auto blend = triangulation.locate(d);
+        ASSERT_TRUE(blend.fromTriangle);
+        double total = 0.0, x = 0.0, y = 0.0, z = 0.0;
+        for (int j = 0; j < 3; ++j)
+        {
+            const auto w = double(blend.weights[j]);
+            ASSERT_GE(w, -1.0e-5) << "negative beyond rounding";
+            total += w;
+            const auto& p = directions[blend.measurements[j]];
+            x += w * p.x;
+            y += w * p.y;
+            z += w * p.z;
+        }
+        ASSERT_NEAR(total, 1.0, 1.0e-5);
+        const auto along = (x * d[0] + y * d[1] + z * d[2]) / std::sqrt(x * x + y * y + z * z);
+        ASSERT_NEAR(along, 1.0, 1.0e-6) << "the weighted corners point along the direction";
+    }
+}
+
+TEST(KemarRenderer, LevelAtOneKilohertzIsTheSameAtAllFiveRates)
+{
+    // Every measured direction, and one between measurements.
+    std::vector<std::array<float, 2>> directions{{37.0f, 12.0f}};
+    {
+        const auto renderer = kemarAt(44100.0);
+        for (const auto& p : renderer->getTriangulation().getDirections())
+            directions.push_back({float(std::atan2(p.y, p.x) * 180.0 / M_PI),
+                                  float(std::atan2(p.z, std::hypot(p.x, p.y)) * 180.0 / M_PI)});
+    }
+
+    std::vector<double> reference;
+    for (const auto rate : supportedRates)
+    {
+        SCOPED_TRACE(rate);
+        auto renderer = kemarAt(rate);
+        ASSERT_TRUE(renderer->isLoaded());
+        std::size_t i = 0;
+        double worst = 0.0;
+        for (const auto& direction : directions)
+        {
+            const auto h = render(*renderer, direction[0], direction[1]);
+            for (const auto* ear : {&h.left, &h.right})
+            {
+                const auto level = levelAt(*ear, 1000.0, rate);
+                if (rate == supportedRates[0])
+                    reference.push_back(level);
+                else
+                    worst = std::max(worst, std::abs(level - reference[i]));
+                ++i;
+            }
+        }
+        EXPECT_LT(worst, 0.1) << "dB";
+    }
+}
+
+TEST(KemarRenderer, ASourceOnTheLeftIsLouderInTheLeftEar)
+{
+    auto renderer = kemarAt(48000.0);
+    ASSERT_TRUE(renderer->isLoaded());
+    const auto h = render(*renderer, 90.0f, 0.0f);
+    EXPECT_GT(levelAt(h.left, 3000.0, 48000.0) - levelAt(h.right, 3000.0, 48000.0), 6.0);
+    const auto mirrored = render(*renderer, -90.0f, 0.0f);
+    EXPECT_GT(levelAt(mirrored.right, 3000.0, 48000.0) - levelAt(mirrored.left, 3000.0, 48000.0), 6.0);
+}
+
+} // namespace
