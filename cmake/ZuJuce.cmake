@@ -11,7 +11,8 @@ if(juce_archive)
     message(STATUS "JUCE ${ZU_JUCE_VERSION} from ${juce_archive}")
     FetchContent_Declare(juce
         URL "${juce_archive}"
-        URL_HASH SHA256=8b27af34be805516e3bd622afb9e5085572e9f78279c4dc596e82ff75561fc75)
+        URL_HASH SHA256=8b27af34be805516e3bd622afb9e5085572e9f78279c4dc596e82ff75561fc75
+        DOWNLOAD_EXTRACT_TIMESTAMP TRUE)
 else()
     message(STATUS "JUCE ${ZU_JUCE_VERSION} from the JUCE repository")
     FetchContent_Declare(juce

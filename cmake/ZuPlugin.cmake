@@ -9,8 +9,9 @@
 # foundation and the prebuilt JUCE modules; FORMATS limits a product that
 # comes in one format only (AAX still needs the SDK). Installed into
 # ZU_VST3_INSTALL_DIR unless TEST_ONLY. With tests on, the project's VST3 test host loads the
-# module as one CTest test; HOST_TEST_ARGS tell it what to expect beyond the
-# family's defaults (one 64-channel bus each way, latency 0).
+# module as one CTest test (HOST_TEST_ARGS tell it what to expect beyond the
+# family's defaults: one 64-channel bus each way, latency 0), and Steinberg's
+# validator checks it as another.
 
 set(ZU_MANUFACTURER_NAME "Morvane Dodover")
 set(ZU_MANUFACTURER_CODE "Vmnq")
@@ -65,6 +66,11 @@ function(zu_add_plugin target)
         add_test(NAME vst3host.${ARG_NAME}
             COMMAND zu_vst3_host "${bundle}" --name "${ARG_NAME}" ${ARG_HOST_TEST_ARGS})
         set_tests_properties(vst3host.${ARG_NAME} PROPERTIES TIMEOUT 300)
+        # Steinberg's conformance suite, extensive mode: it fails on any
+        # failed test of its own.
+        add_dependencies(${target}_VST3 vst3_validator)
+        add_test(NAME vst3validator.${ARG_NAME} COMMAND "${ZU_VALIDATOR}" -e "${bundle}")
+        set_tests_properties(vst3validator.${ARG_NAME} PROPERTIES TIMEOUT 600 RESOURCE_LOCK vst3validator)
     endif()
 
     if(NOT ARG_TEST_ONLY)
