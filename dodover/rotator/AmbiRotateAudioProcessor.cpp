@@ -99,11 +99,11 @@ void AmbiRotateAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBl
     rotator.setOrder(maxOrder, maximumBlock);
     bindAngleValues();
 
+    hasTrackedAngles = false;
     if (trackerActive)
     {
-        float yaw, pitch, roll;
         const std::lock_guard<std::mutex> lock(trackerLock);
-        pollTracker(yaw, pitch, roll);
+        pollTracker(trackedAngles);
         microActive = false;
     }
     else
@@ -113,21 +113,46 @@ void AmbiRotateAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBl
     if (microActive)
         drift.restart(microMovements->load());
 
-    rotator.computeMatrix(yawParameter->load(), pitchParameter->load(), rollParameter->load(), detectedOrder);
+    // The matrix of the angles the blocks will ask for, flips included: the
+    // engine compares the next targets with the angles it last applied, not
+    // with this matrix, so any other matrix here would stay until they change.
+    setEngineTargets(heardAngles(hasTrackedAngles ? trackedAngles : parameterAngles(), 0.0f));
+    rotator.computeMatrix(rotator.targetYaw, rotator.targetPitch, rotator.targetRoll, detectedOrder);
     prepareFrame(detector, slicer, sampleRate, maximumBlock, channelsForOrder(maxOrder));
     reset();
 }
 
 void AmbiRotateAudioProcessor::reset()
 {
-    rotator.targetYaw = yawParameter->load();
-    rotator.targetPitch = pitchParameter->load();
-    rotator.targetRoll = rollParameter->load();
+    const bool tracking = trackerActive.load() && hasTrackedAngles;
+    setEngineTargets(heardAngles(tracking ? trackedAngles : parameterAngles(), 0.0f));
     if (detectedOrder.load() != rotator.order)
     {
         rotator.order = detectedOrder;
         rotator.computeMatrix(rotator.targetYaw, rotator.targetPitch, rotator.targetRoll, rotator.order);
     }
+}
+
+AmbiRotateAudioProcessor::Angles AmbiRotateAudioProcessor::parameterAngles() const noexcept
+{
+    return {yawParameter->load(), pitchParameter->load(), rollParameter->load()};
+}
+
+// What the engine turns by: the drift added to the yaw, each axis negated
+// when its flip is on.
+AmbiRotateAudioProcessor::Angles AmbiRotateAudioProcessor::heardAngles(Angles angles,
+                                                                       float microOffset) const noexcept
+{
+    const auto sign = [](const std::atomic<float>* flip) { return flip->load() != 0.0f ? -1.0f : 1.0f; };
+    return {(angles.yaw + microOffset) * sign(yawFlip), angles.pitch * sign(pitchFlip),
+            angles.roll * sign(rollFlip)};
+}
+
+void AmbiRotateAudioProcessor::setEngineTargets(const Angles& heard) noexcept
+{
+    rotator.targetYaw = heard.yaw;
+    rotator.targetPitch = heard.pitch;
+    rotator.targetRoll = heard.roll;
 }
 
 float AmbiRotateAudioProcessor::snapAngle(float degrees) const noexcept
@@ -136,9 +161,9 @@ float AmbiRotateAudioProcessor::snapAngle(float degrees) const noexcept
 }
 
 // Reads the tracker once with trackerLock held: true with the angles
-// relative to the reference (also posted for the parameters), false when
-// nothing was read; a read error marks the tracker not open.
-bool AmbiRotateAudioProcessor::pollTracker(float& yaw, float& pitch, float& roll)
+// relative to the reference, snapped (also posted for the parameters), false
+// when nothing was read; a read error marks the tracker not open.
+bool AmbiRotateAudioProcessor::pollTracker(Angles& relative)
 {
     if (tracker.readAngles() != 0)
     {
@@ -146,13 +171,13 @@ bool AmbiRotateAudioProcessor::pollTracker(float& yaw, float& pitch, float& roll
         return false;
     }
 
-    const auto relative = rotator.getRelativeAngles(tracker.yaw, tracker.pitch, tracker.roll);
-    angleMailbox.post(Axis::yaw, relative.yaw);
-    angleMailbox.post(Axis::pitch, relative.pitch);
-    angleMailbox.post(Axis::roll, relative.roll);
-    yaw = snapAngle(relative.yaw);
-    pitch = snapAngle(relative.pitch);
-    roll = snapAngle(relative.roll);
+    const auto measured = rotator.getRelativeAngles(tracker.yaw, tracker.pitch, tracker.roll);
+    angleMailbox.post(Axis::yaw, measured.yaw);
+    angleMailbox.post(Axis::pitch, measured.pitch);
+    angleMailbox.post(Axis::roll, measured.roll);
+    relative = {snapAngle(measured.yaw), snapAngle(measured.pitch), snapAngle(measured.roll)};
+    trackedAngles = relative;
+    hasTrackedAngles = true;
     return true;
 }
 
@@ -191,13 +216,9 @@ void AmbiRotateAudioProcessor::processPiece(juce::AudioBuffer<float>& piece)
     microActive = drifting;
     const int subLength = numSamples / count;
 
-    const float yawSign = yawFlip->load() != 0.0f ? -1.0f : 1.0f;
-    const float pitchSign = pitchFlip->load() != 0.0f ? -1.0f : 1.0f;
-    const float rollSign = rollFlip->load() != 0.0f ? -1.0f : 1.0f;
-
     for (int i = 0; i < count; ++i)
     {
-        float yaw = yawParameter->load(), pitch = pitchParameter->load(), roll = rollParameter->load();
+        Angles angles = parameterAngles();
         float microOffset = 0.0f;
 
         if (trackerOn)
@@ -207,21 +228,15 @@ void AmbiRotateAudioProcessor::processPiece(juce::AudioBuffer<float>& piece)
             std::unique_lock<std::mutex> lock(trackerLock, std::try_to_lock);
             if (lock.owns_lock())
             {
-                float trackedYaw, trackedPitch, trackedRoll;
-                if (pollTracker(trackedYaw, trackedPitch, trackedRoll))
-                {
-                    yaw = trackedYaw;
-                    pitch = trackedPitch;
-                    roll = trackedRoll;
-                }
+                Angles tracked;
+                if (pollTracker(tracked))
+                    angles = tracked;
             }
         }
         else if (drifting)
             microOffset = drift.advance(subLength, microSize);
 
-        rotator.targetYaw = (yaw + microOffset) * yawSign;
-        rotator.targetPitch = pitch * pitchSign;
-        rotator.targetRoll = roll * rollSign;
+        setEngineTargets(heardAngles(angles, microOffset));
 
         if (order != rotator.order)
         {

@@ -103,10 +103,19 @@ public:
 private:
     void timerCallback() override { writePendingAngles(); }
 
+    /** Yaw, pitch and roll in degrees. */
+    struct Angles
+    {
+        float yaw = 0.0f, pitch = 0.0f, roll = 0.0f;
+    };
+
     void processPiece(juce::AudioBuffer<float>& piece);
     void bindAngleValues();
     float snapAngle(float degrees) const noexcept;
-    bool pollTracker(float& yaw, float& pitch, float& roll);
+    bool pollTracker(Angles& relative);
+    Angles parameterAngles() const noexcept;
+    Angles heardAngles(Angles angles, float microOffset) const noexcept;
+    void setEngineTargets(const Angles& heard) noexcept;
 
     std::atomic<float>* yawParameter = nullptr;
     std::atomic<float>* pitchParameter = nullptr;
@@ -127,6 +136,10 @@ private:
 
     HidHeadTracker tracker;
     std::mutex trackerLock;
+    // The tracker's last relative angles, snapped; what a reset between
+    // blocks turns to while the tracker drives the rotation.
+    Angles trackedAngles;
+    bool hasTrackedAngles = false;
 
     juce::CachedValue<float> yawValue, pitchValue, rollValue;
     AngleMailbox angleMailbox;

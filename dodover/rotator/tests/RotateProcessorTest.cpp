@@ -131,6 +131,60 @@ TEST_F(RotateProcessor, RotatesAPlaneWaveToTheRotatedDirection)
     }
 }
 
+// Host calls in some order: preparations, resets and blocks.
+enum class HostCall
+{
+    prepare,
+    reset,
+    block
+};
+
+// Runs the calls; every block must carry the plane wave turned to `to`, from
+// its first sample on.
+void expectEveryBlockRotatedTo(AmbiRotateAudioProcessor& processor, const std::vector<HostCall>& calls,
+                               const Vector3& to)
+{
+    int offset = 0, blockIndex = 0;
+    for (auto call : calls)
+    {
+        if (call == HostCall::prepare)
+            processor.prepareToPlay(48000.0, 512);
+        else if (call == HostCall::reset)
+            processor.reset();
+        else
+        {
+            auto buffer = planeWave(source, 7, 512, offset);
+            juce::MidiBuffer midi;
+            processor.processBlock(buffer, midi);
+            EXPECT_LT(distanceFromPlaneWave(buffer, to, 7, offset), 1e-5) << "block " << blockIndex;
+            offset += 512;
+            ++blockIndex;
+        }
+    }
+}
+
+const std::vector<std::vector<HostCall>> hostCallOrders = {
+    {HostCall::prepare, HostCall::block, HostCall::block},
+    {HostCall::prepare, HostCall::block, HostCall::prepare, HostCall::block, HostCall::block},
+    {HostCall::prepare, HostCall::block, HostCall::reset, HostCall::block},
+    {HostCall::prepare, HostCall::prepare, HostCall::block, HostCall::reset, HostCall::prepare,
+     HostCall::block},
+};
+
+TEST_F(RotateProcessor, AFlipHoldsWhateverTheOrderOfPreparationsResetsAndBlocks)
+{
+    for (const auto& calls : hostCallOrders)
+    {
+        makeProcessor();
+        set("yaw", 30.0f);
+        set("pitch", 20.0f);
+        set("yawFlip", 1.0f);
+        set("pitchFlip", 1.0f);
+        expectEveryBlockRotatedTo(*processor, calls,
+                                  zu::testing::rotateYawPitchRoll(source, -30.0, -20.0, 0.0));
+    }
+}
+
 TEST_F(RotateProcessor, AParameterChangeRampsWithoutAClick)
 {
     processor->prepareToPlay(48000.0, 512);
@@ -316,6 +370,22 @@ TEST_F(RotateWithTracker, AfterRezeroTheHeadsTurnFromThatOrientationCounterRotat
 
     processor->writePendingAngles();
     EXPECT_NEAR(get("yaw"), -25.3f, 0.051f);
+}
+
+TEST_F(RotateWithTracker, AFlipOfTheTrackersAnglesHoldsWhateverTheOrderOfPreparationsResetsAndBlocks)
+{
+    for (const auto& calls : hostCallOrders)
+    {
+        hid.reads = {head(0.0f, 0.0f, 0.0f)};
+        makeProcessor();
+        set("enableConnection", 1.0f);
+        set("yawFlip", 1.0f);
+        processor->rezero();
+
+        // The head turned 30 degrees left: the field's counter-turn of -30, flipped.
+        hid.reads = {head(30.0f, 0.0f, 0.0f)};
+        expectEveryBlockRotatedTo(*processor, calls, zu::testing::rotateYawPitchRoll(source, 30.0, 0.0, 0.0));
+    }
 }
 
 TEST_F(RotateWithTracker, TheTrackerIsPolledOncePerSubBlockAndTheNewestAngleReachesTheParameter)
