@@ -15,8 +15,7 @@ public:
 
     virtual hid_device_info* enumerate(unsigned short vendorId, unsigned short productId) = 0;
     virtual void freeEnumeration(hid_device_info* devices) = 0;
-    virtual hid_device* open(unsigned short vendorId, unsigned short productId,
-                             const wchar_t* serialNumber) = 0;
+    virtual hid_device* openPath(const char* path) = 0;
     virtual int setNonblocking(hid_device* device, int nonblock) = 0;
     virtual int read(hid_device* device, unsigned char* data, size_t length) = 0;
     virtual void close(hid_device* device) = 0;

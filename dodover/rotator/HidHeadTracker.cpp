@@ -35,6 +35,7 @@ void HidHeadTracker::scanDevices()
             vendorId = entry->vendor_id;
             productId = entry->product_id;
             productName = text;
+            devicePath = entry->path != nullptr ? entry->path : "";
             matchFound = true;
         }
     }
@@ -58,7 +59,8 @@ bool HidHeadTracker::open()
         return false;
     }
 
-    device = hid.open(vendorId, productId, nullptr);
+    // By path: of two identical trackers, ids would open the first listed.
+    device = hid.openPath(devicePath.c_str());
     if (device == nullptr)
     {
         std::fputs("unable to open device\n", stdout);
@@ -75,22 +77,25 @@ int HidHeadTracker::readAngles()
     if (device == nullptr)
         return -1;
 
-    const int n = hid.read(device, report.data(), report.size());
-    lastReadCount = n;
-    if (n < 0)
-        return -1;
+    // One read returns the oldest waiting report: read the queue dry so the
+    // newest one is decoded. Bounded, should a device never run dry (the
+    // kernel keeps far fewer reports than that).
+    for (int reads = 0; reads < maxReadsPerPoll; ++reads)
+    {
+        const int n = hid.read(device, report.data(), report.size());
+        lastReadCount = n;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
 
-    if (n >= anglesReportLength)
-    {
-        std::copy(report.begin(), report.begin() + n, lastReport.begin());
-        decode(report.data());
+        // A report shorter than the angles it should carry (1 to 6 bytes) is
+        // not kept: the bytes past its end are a previous report's or none.
+        if (n >= anglesReportLength)
+            std::copy(report.begin(), report.begin() + n, lastReport.begin());
     }
-    else if (n == 0)
-    {
-        decode(lastReport.data());
-    }
-    // A report shorter than the angles it should carry (1 to 6 bytes) is not
-    // decoded: the bytes past its end are a previous report's or none.
+
+    decode(lastReport.data());
     return 0;
 }
 
@@ -104,6 +109,8 @@ void HidHeadTracker::close()
     hid.exit();
     productName.clear();
     productName.shrink_to_fit();
+    devicePath.clear();
+    devicePath.shrink_to_fit();
 }
 
 float HidHeadTracker::decodeAngle(unsigned int raw) noexcept

@@ -9,9 +9,10 @@ namespace zu::rotator
 {
 
 /** Reads head orientation from an EDTracker, a USB HID device whose product
-    string contains the filter text ("EDTracker"). Opened non-blocking; each
-    readAngles() takes the newest input report, or decodes the last one again
-    when none has arrived, into yaw, pitch and roll in degrees.
+    string contains the filter text ("EDTracker"). Opened non-blocking, by
+    the path of the device the scan matched; each readAngles() reads every
+    waiting input report and decodes the newest, or the last one again when
+    none has arrived, into yaw, pitch and roll in degrees.
 
     Report (as hidapi returns it, report number first): yaw, pitch, roll as
     unsigned 16-bit little-endian values at bytes 1-2, 3-4, 5-6; 65535 is a
@@ -34,7 +35,7 @@ public:
         filter; an empty filter matches any device with a product string. */
     void scanDevices();
 
-    /** Closes a held device, scans, opens the match non-blocking. Prints
+    /** Closes a held device, scans, opens the match by its path, non-blocking. Prints
         "no EDTracker connected" or "unable to open device\n" on failure. */
     bool open();
 
@@ -53,8 +54,12 @@ public:
     bool matchFound = false;
     unsigned short vendorId = 0, productId = 0;
     std::string productName;
+    std::string devicePath;
 
     static constexpr int reportCapacity = 256;
+
+    /** Reads of one readAngles() at most. */
+    static constexpr int maxReadsPerPoll = 1024;
 
     /** Bytes a report needs: the report number and three 16-bit angles. */
     static constexpr int anglesReportLength = 7;

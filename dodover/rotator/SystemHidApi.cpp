@@ -12,10 +12,7 @@ struct SystemHidApi final : HidApi
         return hid_enumerate(vendorId, productId);
     }
     void freeEnumeration(hid_device_info* devices) override { hid_free_enumeration(devices); }
-    hid_device* open(unsigned short vendorId, unsigned short productId, const wchar_t* serialNumber) override
-    {
-        return hid_open(vendorId, productId, serialNumber);
-    }
+    hid_device* openPath(const char* path) override { return hid_open_path(path); }
     int setNonblocking(hid_device* device, int nonblock) override
     {
         return hid_set_nonblocking(device, nonblock);

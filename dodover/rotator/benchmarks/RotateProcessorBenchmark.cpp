@@ -17,7 +17,7 @@ struct NoDevices final : zu::rotator::HidApi
 {
     hid_device_info* enumerate(unsigned short, unsigned short) override { return nullptr; }
     void freeEnumeration(hid_device_info*) override {}
-    hid_device* open(unsigned short, unsigned short, const wchar_t*) override { return nullptr; }
+    hid_device* openPath(const char*) override { return nullptr; }
     int setNonblocking(hid_device*, int) override { return -1; }
     int read(hid_device*, unsigned char*, size_t) override { return -1; }
     void close(hid_device*) override {}

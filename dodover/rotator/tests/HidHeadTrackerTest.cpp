@@ -14,7 +14,8 @@ using zu::rotator::testing::ScriptedHidApi;
 ScriptedHidApi withTracker()
 {
     ScriptedHidApi hid;
-    hid.devices = {{0x046d, 0xc077, L"USB Optical Mouse"}, {0x2341, 0x8036, L"EDTracker EDTracker2"}};
+    hid.devices = {{0x046d, 0xc077, L"USB Optical Mouse", true, "/dev/hidraw0"},
+                   {0x2341, 0x8036, L"EDTracker EDTracker2", true, "/dev/hidraw1"}};
     return hid;
 }
 
@@ -48,23 +49,54 @@ TEST(HidHeadTracker, ConvertsRawValuesAcrossTheTurn)
 TEST(HidHeadTracker, OpensTheLastMatchingDeviceNonBlocking)
 {
     auto hid = withTracker();
-    hid.devices.push_back({0x2341, 0x8037, L"EDTracker Pro"});
+    hid.devices.push_back({0x2341, 0x8037, L"EDTracker Pro", true, "/dev/hidraw2"});
     HidHeadTracker tracker("EDTracker", hid);
     ASSERT_TRUE(tracker.open());
 
-    EXPECT_EQ(hid.openedProduct, 0x8037);
+    EXPECT_EQ(hid.openedPath, "/dev/hidraw2");
+    EXPECT_EQ(tracker.productId, 0x8037);
     EXPECT_EQ(tracker.productName, "EDTracker Pro");
     EXPECT_EQ(hid.nonblocking, 1);
     EXPECT_EQ(hid.frees, hid.enumerations);
 }
 
+TEST(HidHeadTracker, OpensTheMatchedDeviceByItsPath)
+{
+    // Two identical trackers: vendor and product ids would open the first.
+    auto hid = withTracker();
+    hid.devices[1].path = "/dev/hidraw3";
+    hid.devices.push_back({0x2341, 0x8036, L"EDTracker EDTracker2", true, "/dev/hidraw7"});
+    HidHeadTracker tracker("EDTracker", hid);
+    ASSERT_TRUE(tracker.open());
+    EXPECT_EQ(hid.openedPath, "/dev/hidraw7");
+}
+
+TEST(HidHeadTracker, ReadsEveryWaitingReportAndDecodesTheNewest)
+{
+    auto hid = withTracker();
+    hid.reads = {ScriptedHidApi::angles(1000, 0, 0), ScriptedHidApi::angles(2000, 0, 0),
+                 ScriptedHidApi::angles(3000, 0, 0), ScriptedHidApi::report({1, 0xff}),
+                 ScriptedHidApi::nothing(),          ScriptedHidApi::angles(4000, 0, 0)};
+    HidHeadTracker tracker("EDTracker", hid);
+    ASSERT_TRUE(tracker.open());
+
+    // A short report at the end of the queue does not hide the full one before it.
+    EXPECT_EQ(tracker.readAngles(), 0);
+    EXPECT_EQ(tracker.yaw, HidHeadTracker::decodeAngle(3000));
+    EXPECT_EQ(hid.reads.size(), 1u);
+
+    EXPECT_EQ(tracker.readAngles(), 0);
+    EXPECT_EQ(tracker.yaw, HidHeadTracker::decodeAngle(4000));
+    EXPECT_TRUE(hid.reads.empty());
+}
+
 TEST(HidHeadTracker, AnEmptyFilterMatchesAnyDeviceWithAProductString)
 {
     auto hid = withTracker();
-    hid.devices.push_back({0x1111, 0x2222, L"", false});
+    hid.devices.push_back({0x1111, 0x2222, L"", false, "/dev/hidraw2"});
     HidHeadTracker tracker("", hid);
     ASSERT_TRUE(tracker.open());
-    EXPECT_EQ(hid.openedProduct, 0x8036); // the last device has no product string
+    EXPECT_EQ(hid.openedPath, "/dev/hidraw1"); // the last device has no product string
 }
 
 TEST(HidHeadTracker, ReportsAMissingOrUnopenableDevice)
@@ -91,7 +123,7 @@ TEST(HidHeadTracker, HoldsTheAnglesWhenNoReportArrivesAndKeepsThemOnAnError)
 {
     auto hid = withTracker();
     hid.reads = {ScriptedHidApi::nothing(), ScriptedHidApi::angles(1000, 2000, 3000),
-                 ScriptedHidApi::nothing(), ScriptedHidApi::failure()};
+                 ScriptedHidApi::nothing(), ScriptedHidApi::nothing(), ScriptedHidApi::failure()};
     HidHeadTracker tracker("EDTracker", hid);
     ASSERT_TRUE(tracker.open());
 
@@ -116,8 +148,9 @@ TEST(HidHeadTracker, AShortReportDecodesNoStaleBytes)
     // A 3-byte report after a full one would, decoded from the receive
     // buffer, mix its own yaw with the previous report's pitch and roll.
     auto hid = withTracker();
-    hid.reads = {ScriptedHidApi::report({1, 0x10, 0x20}), ScriptedHidApi::angles(1000, 2000, 3000),
-                 ScriptedHidApi::report({1, 0xff, 0x7f}), ScriptedHidApi::nothing()};
+    hid.reads = {ScriptedHidApi::report({1, 0x10, 0x20}),  ScriptedHidApi::nothing(),
+                 ScriptedHidApi::angles(1000, 2000, 3000), ScriptedHidApi::nothing(),
+                 ScriptedHidApi::report({1, 0xff, 0x7f}),  ScriptedHidApi::nothing()};
     HidHeadTracker tracker("EDTracker", hid);
     ASSERT_TRUE(tracker.open());
 

@@ -398,11 +398,14 @@ TEST_F(RotateWithTracker, TheTrackerIsPolledOncePerSubBlockAndTheNewestAngleReac
 
     hid.reads.clear();
     for (int i = 0; i < 8; ++i)
+    {
         hid.reads.push_back(head(-(float)(i + 1), 0.0f, 0.0f)); // 1 to 8 degrees to the right
+        hid.reads.push_back(ScriptedHidApi::nothing());
+    }
     hid.reads.push_back(head(-30.0f, 0.0f, 0.0f));
     auto buffer = planeWave(source, 7, 512);
     process(buffer);
-    EXPECT_EQ(hid.reads.size(), 1u); // eight sub-blocks, eight reads
+    EXPECT_EQ(hid.reads.size(), 1u); // eight sub-blocks, eight polls
 
     processor->writePendingAngles();
     EXPECT_NEAR(get("yaw"), 8.0f, 0.051f);

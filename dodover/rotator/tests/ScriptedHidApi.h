@@ -10,9 +10,9 @@
 namespace zu::rotator::testing
 {
 
-/** A stand-in for hidapi: a scripted device list, an open that can fail, and
-    reads that return queued reports (or 0 bytes, or an error) in order.
-    Counts the calls the tracker makes. */
+/** A stand-in for hidapi: a scripted device list (with paths), an open that
+    can fail, and reads that return queued reports (or 0 bytes, or an error)
+    in order. Counts the calls the tracker makes. */
 class ScriptedHidApi final : public HidApi
 {
 public:
@@ -21,6 +21,7 @@ public:
         unsigned short vendorId, productId;
         std::wstring product;
         bool hasProduct = true;
+        std::string path = "/dev/hidraw0";
     };
 
     /** One read: the bytes of a report, or a result without bytes (0, -1). */
@@ -32,11 +33,13 @@ public:
 
     std::vector<Device> devices;
     bool openFails = false;
+    /** One entry per hid_read, in order; 0 bytes once they are used up. What
+        the device sends between two polls of the tracker ends with nothing(). */
     std::deque<Read> reads;
 
-    int enumerations = 0, frees = 0, opens = 0, closes = 0, exits = 0;
+    int enumerations = 0, frees = 0, opens = 0, closes = 0, exits = 0, readCalls = 0;
     int nonblocking = -1;
-    unsigned short openedVendor = 0, openedProduct = 0;
+    std::string openedPath;
 
     static Read report(std::vector<unsigned char> bytes) { return {std::move(bytes), 0}; }
     static Read nothing() { return {{}, 0}; }
@@ -61,6 +64,8 @@ public:
             info->product_id = it->productId;
             strings.push_back(it->product);
             info->product_string = it->hasProduct ? strings.back().data() : nullptr;
+            paths.push_back(it->path);
+            info->path = paths.back().data();
             info->next = head;
             head = info;
         }
@@ -78,11 +83,10 @@ public:
         }
     }
 
-    hid_device* open(unsigned short vendorId, unsigned short productId, const wchar_t*) override
+    hid_device* openPath(const char* path) override
     {
         ++opens;
-        openedVendor = vendorId;
-        openedProduct = productId;
+        openedPath = path;
         return openFails ? nullptr : reinterpret_cast<hid_device*>(&handle);
     }
 
@@ -94,6 +98,7 @@ public:
 
     int read(hid_device*, unsigned char* data, size_t length) override
     {
+        ++readCalls;
         if (reads.empty())
             return 0;
         const Read next = reads.front();
@@ -114,6 +119,7 @@ public:
 
 private:
     std::list<std::wstring> strings;
+    std::list<std::string> paths;
     int handle = 0;
 };
 
