@@ -521,10 +521,14 @@ typename AmbiRotator<T>::RelativeAngles AmbiRotator<T>::getRelativeAngles(float 
     multiply(referenceMatrix, rotation, relativeMatrix);
     const Matrix3& d = relativeMatrix;
 
+    // The field must turn by the inverse of the head's turn, the transpose
+    // of d: its Euler angles, read from Rx(roll) Ry(pitch) Rz(yaw) =
+    // [[cp cy, -cp sy, sp], [., ., -sr cp], [., ., cr cp]] at transposed
+    // cells. (Negating d's own angles inverts a turn about one axis only.)
     const auto toDegrees = [](float radians) { return (radians / pi) * 180.0f; };
-    return {toDegrees(std::atan2(d[1][2], d[2][2])),
-            toDegrees(std::atan2(-d[0][2], std::sqrt(d[1][2] * d[1][2] + d[2][2] * d[2][2]))),
-            toDegrees(std::atan2(d[0][1], d[0][0]))};
+    return {toDegrees(std::atan2(-d[2][1], d[2][2])),
+            toDegrees(std::atan2(d[2][0], std::sqrt(d[2][1] * d[2][1] + d[2][2] * d[2][2]))),
+            toDegrees(std::atan2(-d[1][0], d[0][0]))};
 }
 
 template class AmbiRotator<float>;

@@ -58,9 +58,10 @@ public:
         float roll, pitch, yaw;
     };
 
-    /** Tracker angles in degrees, measured from referenceMatrix: the angles of
-        referenceMatrix * R(yaw, pitch, roll). With the zero reference (no
-        rezero yet) all three are 0. */
+    /** Tracker angles in degrees, measured from referenceMatrix: the angles
+        that undo the head's turn from the reference, so R(result) is the
+        transpose of referenceMatrix * R(yaw, pitch, roll). With the zero
+        reference (no rezero yet) all three are 0. */
     RelativeAngles getRelativeAngles(float yaw, float pitch, float roll) noexcept;
 
     void setRx(float radians) noexcept { rx = rotationAboutX(radians); }

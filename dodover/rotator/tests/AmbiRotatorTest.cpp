@@ -519,18 +519,86 @@ TEST(AmbiRotatorRelativeAngles, AreZeroBeforeAnyReference)
     const auto r = rotator.getRelativeAngles(35.0f, -20.0f, 70.0f);
     EXPECT_EQ(r.roll, 0.0f);
     EXPECT_EQ(r.pitch, 0.0f);
-    EXPECT_TRUE(std::signbit(r.pitch));
     EXPECT_EQ(r.yaw, 0.0f);
 }
 
-TEST(AmbiRotatorRelativeAngles, FromTheIdentityAreTheNegatedAngles)
+// Rotations in double precision, built here from the convention (x front,
+// y left, z up; R = Rx(roll) Ry(pitch) Rz(yaw)), not by the engine.
+using Matrix = std::array<std::array<double, 3>, 3>;
+
+Matrix product(const Matrix& a, const Matrix& b)
+{
+    Matrix out{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                out[i][j] += a[i][k] * b[k][j];
+    return out;
+}
+
+Matrix transpose(const Matrix& m)
+{
+    Matrix t{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            t[i][j] = m[j][i];
+    return t;
+}
+
+Matrix headRotation(double yaw, double pitch, double roll)
+{
+    const double y = yaw * M_PI / 180.0, p = pitch * M_PI / 180.0, r = roll * M_PI / 180.0;
+    const Matrix rx = {{{1, 0, 0}, {0, std::cos(r), -std::sin(r)}, {0, std::sin(r), std::cos(r)}}};
+    const Matrix ry = {{{std::cos(p), 0, std::sin(p)}, {0, 1, 0}, {-std::sin(p), 0, std::cos(p)}}};
+    const Matrix rz = {{{std::cos(y), -std::sin(y), 0}, {std::sin(y), std::cos(y), 0}, {0, 0, 1}}};
+    return product(product(rx, ry), rz);
+}
+
+zu::Matrix3 toFloat(const Matrix& m)
+{
+    zu::Matrix3 f{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            f[(size_t)i][(size_t)j] = (float)m[i][j];
+    return f;
+}
+
+TEST(AmbiRotatorRelativeAngles, CompensateTheHeadsTurnFromTheReferenceExactly)
+{
+    // The head's rotation from the reference, followed by the field's turn by
+    // the relative angles, must leave the field where it was: the identity.
+    std::mt19937 engine(15);
+    std::uniform_real_distribution<double> turn(-180.0, 180.0), tilt(-90.0, 90.0);
+    AmbiRotator<float> rotator;
+
+    for (int trial = 0; trial < 500; ++trial)
+    {
+        const Matrix reference = headRotation(turn(engine), tilt(engine), turn(engine));
+        const double yaw = turn(engine), pitch = tilt(engine), roll = turn(engine);
+        rotator.referenceMatrix = toFloat(transpose(reference));
+
+        const auto r = rotator.getRelativeAngles((float)yaw, (float)pitch, (float)roll);
+        const Matrix relative = product(transpose(reference), headRotation(yaw, pitch, roll));
+        const Matrix composed = product(relative, headRotation(r.yaw, r.pitch, r.roll));
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                ASSERT_NEAR(composed[i][j], i == j ? 1.0 : 0.0, 1e-5)
+                    << "head " << yaw << " " << pitch << " " << roll << ", cell " << i << j;
+    }
+}
+
+TEST(AmbiRotatorRelativeAngles, ATurnAboutOneAxisFromTheIdentityIsNegated)
 {
     AmbiRotator<float> rotator;
     rotator.referenceMatrix = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-    const auto r = rotator.getRelativeAngles(35.0f, -20.0f, 70.0f);
-    EXPECT_NEAR(r.yaw, -35.0f, 1e-4);
-    EXPECT_NEAR(r.pitch, 20.0f, 1e-4);
-    EXPECT_NEAR(r.roll, -70.0f, 1e-4);
+    for (const auto& a : {Angles{35.0f, 0.0f, 0.0f}, Angles{-170.0f, 0.0f, 0.0f}, Angles{0.0f, -20.0f, 0.0f},
+                          Angles{0.0f, 89.0f, 0.0f}, Angles{0.0f, 0.0f, 70.0f}, Angles{0.0f, 0.0f, -135.5f}})
+    {
+        const auto r = rotator.getRelativeAngles(a.yaw, a.pitch, a.roll);
+        EXPECT_NEAR(r.yaw, -a.yaw, 1e-4) << describe(a);
+        EXPECT_NEAR(r.pitch, -a.pitch, 1e-4) << describe(a);
+        EXPECT_NEAR(r.roll, -a.roll, 1e-4) << describe(a);
+    }
 }
 
 TEST(AmbiRotatorRelativeAngles, AreZeroAtTheStoredOrientationAndMeasureTurnsFromIt)

@@ -388,6 +388,27 @@ TEST_F(RotateWithTracker, AFlipOfTheTrackersAnglesHoldsWhateverTheOrderOfPrepara
     }
 }
 
+TEST_F(RotateWithTracker, AHeadTurnedOnTwoAxesSeesTheFieldWhereItWas)
+{
+    set("enableConnection", 1.0f);
+    processor->prepareToPlay(48000.0, 512);
+    hid.reads = {head(0.0f, 0.0f, 0.0f)};
+    processor->rezero();
+
+    // Yaw 90, then pitch 30: the field turns back by the inverse, pitch -30
+    // about y first, then yaw -90 about z (to the angles' 0.1-degree step).
+    hid.reads = {head(90.0f, 30.0f, 0.0f)};
+    const auto undone = zu::testing::rotateAboutAxis(
+        zu::testing::rotateAboutAxis(source, {0.0, 1.0, 0.0}, -30.0), {0.0, 0.0, 1.0}, -90.0);
+    for (int b = 0; b < 3; ++b)
+    {
+        auto buffer = planeWave(source, 1, 512, 512 * b);
+        process(buffer);
+        if (b == 2)
+            EXPECT_LT(distanceFromPlaneWave(buffer, undone, 1, 512 * b), 2e-3);
+    }
+}
+
 TEST_F(RotateWithTracker, TheTrackerIsPolledOncePerSubBlockAndTheNewestAngleReachesTheParameter)
 {
     set("enableConnection", 1.0f);
