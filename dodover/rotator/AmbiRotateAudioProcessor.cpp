@@ -282,7 +282,13 @@ void AmbiRotateAudioProcessor::setStateInformation(const void* data, int sizeInB
     }
 
     bindAngleValues();
-    connectOsc((int)parameters.state.getProperty(oscPortProperty, 0));
+
+    // Only a user who switched OSC on gets a listening socket; the stored
+    // port stays in the state either way.
+    if (oscConnect->load() != 0.0f)
+        connectOsc((int)parameters.state.getProperty(oscPortProperty, 0));
+    else
+        disconnectOsc();
 }
 
 bool AmbiRotateAudioProcessor::connectTracker()

@@ -154,9 +154,9 @@ TEST_F(RotateOsc, DisconnectingStopsTheMessages)
     EXPECT_EQ(get("yaw"), 0.0f);
 }
 
-TEST_F(RotateOsc, LoadingAStateReconnectsToItsPortWhateverOscConnectSays)
+TEST_F(RotateOsc, LoadingAStateWithOscOnReconnectsToItsPort)
 {
-    set("oscConnect", 0.0f);
+    set("oscConnect", 1.0f);
     juce::MemoryBlock saved;
     processor->getStateInformation(saved);
 
@@ -167,11 +167,36 @@ TEST_F(RotateOsc, LoadingAStateReconnectsToItsPortWhateverOscConnectSays)
     EXPECT_EQ(processor->getOscBoundPort(), port);
     ASSERT_TRUE(sendAndWait(juce::OSCMessage("/yaw", 12.0f), [&] { return get("yaw") == 12.0f; }));
 
-    // A rejected block reconnects as well.
+    // A rejected block reconnects as well, OSC being on.
     const char junk[] = "not a state block";
     processor->disconnectOsc();
     processor->setStateInformation(junk, (int)sizeof(junk));
     EXPECT_EQ(processor->getOscBoundPort(), port);
+}
+
+TEST_F(RotateOsc, LoadingAStateWithOscOffBindsNothingAndKeepsThePort)
+{
+    set("oscConnect", 0.0f);
+    juce::MemoryBlock saved;
+    processor->getStateInformation(saved);
+
+    ASSERT_TRUE(processor->disconnectOsc());
+    makeProcessor();
+    processor->setStateInformation(saved.getData(), (int)saved.getSize());
+    EXPECT_EQ(processor->getOscBoundPort(), -1);
+    EXPECT_EQ((int)processor->parameters.state.getProperty("oscPortNumber"), port);
+
+    // The port stays free for other programs.
+    juce::DatagramSocket other(false);
+    other.setEnablePortReuse(false);
+    EXPECT_TRUE(other.bindToPort(port));
+
+    // And a load with OSC off ends a connection the instance held.
+    other.shutdown();
+    ASSERT_TRUE(processor->connectOsc(port));
+    const char junk[] = "not a state block";
+    processor->setStateInformation(junk, (int)sizeof(junk));
+    EXPECT_EQ(processor->getOscBoundPort(), -1);
 }
 
 TEST_F(RotateOsc, TheLogTakesCopiesOnlyWhileAnEditorShowsIt)
