@@ -185,11 +185,12 @@ void ZUdeesserAudioProcessor::processPiece(juce::AudioBuffer<float>& piece)
     for (int ch = 0; ch < used; ++ch)
         juce::FloatVectorOperations::multiply(midBandBuffer.getWritePointer(ch), gains, numSamples);
 
+    // Channels above the processed order pass as they came: a higher order
+    // that starts is heard before the detector catches up with it.
     const bool monitoring = monitorBand->load() != 0.0f;
-    piece.clear();
     for (int ch = 0; ch < used; ++ch)
     {
-        piece.addFrom(ch, 0, midBandBuffer, ch, 0, numSamples);
+        piece.copyFrom(ch, 0, midBandBuffer, ch, 0, numSamples);
         if (!monitoring)
         {
             piece.addFrom(ch, 0, lowBandBuffer, ch, 0, numSamples);

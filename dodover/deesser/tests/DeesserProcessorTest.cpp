@@ -262,6 +262,27 @@ TEST_F(DeesserProcessor, FirstOrderInputLeavesTheHigherChannelsSilent)
     }
 }
 
+TEST_F(DeesserProcessor, ChannelsAboveTheDetectedOrderPassUnchanged)
+{
+    // First order until the detector settles, then third order begins: until
+    // the detector catches up, the new channels come through as they are.
+    processor->prepareToPlay(48000.0, 256);
+    for (int b = 0; b < 40; ++b)
+    {
+        auto block = orderedNoise(64, 1, 256, 40 + (std::uint32_t)b);
+        process(block);
+    }
+    ASSERT_EQ(processor->detectedOrder.load(), 1);
+
+    auto block = orderedNoise(64, 3, 256, 99);
+    const auto input = block;
+    process(block);
+    ASSERT_EQ(processor->detectedOrder.load(), 1);
+    for (int ch = 4; ch < 64; ++ch)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ(block.getSample(ch, i), input.getSample(ch, i)) << ch << " " << i;
+}
+
 // Full-order input, so the beam holds still: only the block boundaries differ.
 TEST_F(DeesserProcessor, BlockSizesDoNotChangeTheOutput)
 {
