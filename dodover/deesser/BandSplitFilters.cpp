@@ -99,12 +99,10 @@ void BandSplitFilters::reset(int activeChannels)
 
 void BandSplitFilters::setActiveChannels(int numChannels)
 {
-    forEachMultichannelFilter(
-        [&](MultiChannelSmoothedIIRFilter& filter)
-        {
-            filter.setActiveChannels(numChannels);
-            filter.reset();
-        });
+    // Only the groups that join start afresh: resetting the running ones
+    // would click on W and every other channel still playing.
+    forEachMultichannelFilter([&](MultiChannelSmoothedIIRFilter& filter)
+                              { filter.activateChannels(numChannels); });
 }
 
 void BandSplitFilters::filterSidechain(juce::AudioBuffer<float>& sidechain)

@@ -36,7 +36,8 @@ public:
         glide, and limits the multichannel filters to activeChannels. */
     void reset(int activeChannels);
 
-    /** An order change: the multichannel filters limited to numChannels and reset. */
+    /** An order change: the multichannel filters limited to numChannels; the
+        channels that join start from an empty state, the others go on. */
     void setActiveChannels(int numChannels);
 
     /** The sidechain's band-pass (high-pass at the low edge, then low-pass at

@@ -172,6 +172,32 @@ TEST(MultiChannelSmoothedIIRFilter, FiltersOnlyTheActiveGroupsAndKeepsTheOthersS
     EXPECT_EQ(filter.numActiveGroups, 16);
 }
 
+TEST(MultiChannelSmoothedIIRFilter, GroupsThatAreActivatedStartEmptyAndTheRunningOnesGoOn)
+{
+    MultiChannelSmoothedIIRFilter filter;
+    setDesign(filter, lowPass1k);
+    filter.prepare(rate, 512, 64);
+
+    auto buffer = noise(64, 1536, 12);
+    auto expected = buffer;
+    ReferenceFilters running(4, lowPass1k), stopped(8, lowPass1k), restarted(8, lowPass1k);
+
+    // Two groups, then one, then two again: group 1 comes back without the
+    // state it stopped with, group 0 runs on throughout.
+    for (int block = 0; block < 3; ++block)
+    {
+        const int activeChannels = block == 1 ? 4 : 8;
+        filter.activateChannels(activeChannels);
+        processRange(filter, buffer, block * 512, 512);
+        for (int ch = 0; ch < 4; ++ch)
+            running.process(expected, ch, block * 512, 512);
+        for (int ch = 4; ch < activeChannels; ++ch)
+            (block == 0 ? stopped : restarted).process(expected, ch, block * 512, 512);
+    }
+    expectBuffersNear(buffer, expected, 1e-5f, "activated groups");
+    EXPECT_EQ(filter.numActiveGroups, 2);
+}
+
 struct ResponseCase
 {
     const char* name;

@@ -42,6 +42,15 @@ void MultiChannelSmoothedIIRFilter::setActiveChannels(int numChannels) noexcept
     numActiveGroups = juce::jmin(allocatedGroups, groupsFor(numChannels));
 }
 
+void MultiChannelSmoothedIIRFilter::activateChannels(int numChannels) noexcept
+{
+    const int before = numActiveGroups;
+    setActiveChannels(numChannels);
+    if (state != nullptr)
+        for (int g = before; g < numActiveGroups; ++g)
+            std::fill_n(state + g * registersPerGroup, registersPerGroup, Register::expand(0.0f));
+}
+
 void MultiChannelSmoothedIIRFilter::reset()
 {
     const int groups = (int)spec.numChannels;

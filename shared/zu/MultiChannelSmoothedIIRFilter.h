@@ -42,6 +42,11 @@ public:
         allocated. Audio thread. */
     void setActiveChannels(int numChannels) noexcept;
 
+    /** As setActiveChannels(), but the groups that become active start from
+        an empty state instead of the one they stopped with; the groups that
+        stay active keep theirs, and a running glide goes on. Audio thread. */
+    void activateChannels(int numChannels) noexcept;
+
     /** Allocates for `spec` when its sizes changed, zeroes the state and the
         silent lanes, and snaps the roots to the current coefficients, so a
         running glide ends at once. */

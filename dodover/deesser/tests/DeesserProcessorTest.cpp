@@ -283,6 +283,42 @@ TEST_F(DeesserProcessor, ChannelsAboveTheDetectedOrderPassUnchanged)
             ASSERT_EQ(block.getSample(ch, i), input.getSample(ch, i)) << ch << " " << i;
 }
 
+TEST_F(DeesserProcessor, AnOrderChangeLeavesTheRunningChannelsAlone)
+{
+    // A 0.5 sine on W with first-order noise, and from block 40 on third-order
+    // noise as well. W must come out as it does when the third order is there
+    // from the start: the order change may not touch W's filters.
+    const auto run = [](bool higherOrderFromTheStart)
+    {
+        ZUdeesserAudioProcessor fresh;
+        fresh.prepareToPlay(48000.0, 256);
+        std::vector<float> w;
+        juce::MidiBuffer midi;
+        int changes = 0, lastOrder = fresh.detectedOrder.load();
+        for (int b = 0; b < 80; ++b)
+        {
+            auto block =
+                orderedNoise(64, b >= 40 || higherOrderFromTheStart ? 3 : 1, 256, 7 + (std::uint32_t)b);
+            block.applyGain(0.2f);
+            for (int i = 0; i < 256; ++i)
+                block.setSample(0, i, 0.5f * (float)std::sin(2.0 * pi * 200.0 * (b * 256 + i) / 48000.0));
+            fresh.processBlock(block, midi);
+            changes += fresh.detectedOrder.load() != lastOrder ? 1 : 0;
+            lastOrder = fresh.detectedOrder.load();
+            for (int i = 0; i < 256; ++i)
+                w.push_back(block.getSample(0, i));
+        }
+        EXPECT_EQ(lastOrder, 3);
+        return std::pair{w, changes};
+    };
+
+    const auto [changing, changes] = run(false);
+    const auto [steady, steadyChanges] = run(true);
+    EXPECT_EQ(changes, steadyChanges + 1) << "one more order change";
+    for (size_t i = 0; i < steady.size(); ++i)
+        ASSERT_NEAR(changing[i], steady[i], 1e-6f) << i;
+}
+
 // Full-order input, so the beam holds still: only the block boundaries differ.
 TEST_F(DeesserProcessor, BlockSizesDoNotChangeTheOutput)
 {
