@@ -40,9 +40,9 @@ std::array<float, 6> designBand(const BandSettings& band, double sampleRate)
     }
 }
 
-std::array<float, 6> unitBand(double sampleRate)
+std::array<float, 6> identityBand()
 {
-    return juce::dsp::IIR::ArrayCoefficients<float>::makeLowShelf(sampleRate, 1000.0f, 1.0f, 1.0f);
+    return {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
 }
 
 } // namespace zu::equaliser

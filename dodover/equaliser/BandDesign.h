@@ -24,7 +24,9 @@ float highestDesignFrequency(double sampleRate);
     given sample rate; gains in dB become 10^(dB / 20), silence at -100 dB. */
 std::array<float, 6> designBand(const BandSettings& band, double sampleRate);
 
-/** A low shelf of unit gain: poles and zeros cancel. What a bypassed band is given. */
-std::array<float, 6> unitBand(double sampleRate);
+/** The identity section {b0, b1, b2, a0, a1, a2} = {1, 0, 0, 1, 0, 0}: what a
+    bypassed band glides to. Once there its state empties, so the band can
+    be skipped, and it comes back from silence. */
+std::array<float, 6> identityBand();
 
 } // namespace zu::equaliser

@@ -144,15 +144,23 @@ BandSettings ZuzoDeAudioProcessor::currentSettings(int band) const
 
 void ZuzoDeAudioProcessor::updateBandCoefficients()
 {
+    const auto wasBypassed = bypassState;
     if (!bandParametersChanged())
         return;
 
     const double rate = sampleRate.load();
-    for (int band = 0; band < numBands; ++band)
+    for (size_t band = 0; band < (size_t)numBands; ++band)
     {
-        const auto design =
-            bypassState[(size_t)band] == 1 ? unitBand(rate) : designBand(currentSettings(band), rate);
-        *bandFilters[(size_t)band].coefficients = design;
+        auto& filter = bandFilters[band];
+        const bool bypassed = bypassState[band] == 1;
+
+        // A band that comes back after resting on the identity starts from
+        // silence, whatever its groups held when they last ran.
+        if (wasBypassed[band] == 1 && !bypassed && filter.passesUnchanged())
+            filter.clearState();
+
+        // A bypassed band glides to the identity, where it is skipped.
+        *filter.coefficients = bypassed ? identityBand() : designBand(currentSettings((int)band), rate);
     }
 }
 
@@ -184,8 +192,10 @@ void ZuzoDeAudioProcessor::processPiece(juce::AudioBuffer<float>& piece)
     for (int ch = getTotalNumInputChannels(); ch < outputs; ++ch)
         piece.clear(ch, 0, numSamples);
 
+    // A bypassed band runs until it has glided to the identity and its state
+    // has emptied; from then on it is skipped.
     for (size_t band = 0; band < (size_t)numBands; ++band)
-        if (bypassState[band] != 1)
+        if (bypassState[band] != 1 || !bandFilters[band].passesUnchanged())
             bandFilters[band].process(piece);
 
     piece.applyGainRamp(0, numSamples, previousOutputGain, targetGain);

@@ -198,6 +198,38 @@ TEST(MultiChannelSmoothedIIRFilter, GroupsThatAreActivatedStartEmptyAndTheRunnin
     EXPECT_EQ(filter.numActiveGroups, 2);
 }
 
+TEST(MultiChannelSmoothedIIRFilter, ComesToRestOnTheIdentityWithAnEmptyState)
+{
+    MultiChannelSmoothedIIRFilter filter;
+    setDesign(filter, peak2k);
+    filter.prepare(rate, 512, 8);
+    auto buffer = noise(8, 512, 5);
+    filter.process(buffer);
+    EXPECT_FALSE(filter.passesUnchanged());
+
+    // The glide to the identity takes 1024 samples, the state two more.
+    setNormalised(filter, {1.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+    auto gliding = noise(8, 1025, 6);
+    filter.process(gliding);
+    EXPECT_FALSE(filter.passesUnchanged());
+    auto settling = noise(8, 2, 7);
+    filter.process(settling);
+    EXPECT_TRUE(filter.passesUnchanged());
+
+    auto after = noise(8, 512, 8);
+    const auto input = after;
+    filter.process(after);
+    expectBuffersNear(after, input, 0.0f, "at rest on the identity");
+
+    // A design again: from silence it sounds nothing.
+    setDesign(filter, peak2k);
+    juce::AudioBuffer<float> silence(8, 2048);
+    silence.clear();
+    filter.process(silence);
+    EXPECT_EQ(silence.getMagnitude(0, 2048), 0.0f);
+    EXPECT_FALSE(filter.passesUnchanged());
+}
+
 struct ResponseCase
 {
     const char* name;

@@ -51,6 +51,26 @@ void MultiChannelSmoothedIIRFilter::activateChannels(int numChannels) noexcept
             std::fill_n(state + g * registersPerGroup, registersPerGroup, Register::expand(0.0f));
 }
 
+bool MultiChannelSmoothedIIRFilter::passesUnchanged() const noexcept
+{
+    constexpr BiquadGlide::Set identity{1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    if (glide.isGliding() || glide.target() != identity)
+        return false;
+
+    const int groups = juce::jmin(numActiveGroups, allocatedGroups);
+    for (int r = 0; state != nullptr && r < groups * registersPerGroup; ++r)
+        for (size_t lane = 0; lane < (size_t)lanes; ++lane)
+            if (state[r].get(lane) != 0.0f)
+                return false;
+    return true;
+}
+
+void MultiChannelSmoothedIIRFilter::clearState() noexcept
+{
+    if (state != nullptr)
+        std::fill_n(state, juce::jmax(4, allocatedGroups * registersPerGroup), Register::expand(0.0f));
+}
+
 void MultiChannelSmoothedIIRFilter::reset()
 {
     const int groups = (int)spec.numChannels;

@@ -59,6 +59,16 @@ public:
     void process(juce::AudioBuffer<float>& buffer) noexcept;
 
     bool isGliding() const noexcept { return glide.isGliding(); }
+
+    /** True once the filter has come to rest on the identity section
+        {1, 0, 0, 0, 0} with an empty state in the active groups: processing
+        would give the input back unchanged, so an owner may skip it. The
+        state empties two samples after the identity is reached. */
+    bool passesUnchanged() const noexcept;
+
+    /** Empties the state of every allocated group; the coefficients and a
+        running glide are left as they are. Audio thread. */
+    void clearState() noexcept;
     int getNumAllocatedGroups() const noexcept { return allocatedGroups; }
 
     /** Shared with the owner, who writes new values in place. Identity after construction. */

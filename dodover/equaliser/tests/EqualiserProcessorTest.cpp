@@ -123,16 +123,94 @@ TEST_F(EqualiserProcessor, ABypassedBandIsSkippedAndComesBackWhenEnabled)
     setBand(0, BandType::peak, 1000.0f, 1.0f, 12.0f);
     EXPECT_NEAR(measureGainDb(1000.0, 48000.0), 12.0, 0.05);
 
+    // Once the band has glided out (1024 samples), it passes the signal as it is.
     setParameter(processor, "EQ0_bypass", 1.0f);
-    auto buffer = noise(64, 2048, 2);
+    auto buffer = noise(64, 4096, 2);
     const auto input = buffer;
     processInBlocks(buffer, 512);
     for (int ch = 0; ch < 64; ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        for (int i = 2048; i < buffer.getNumSamples(); ++i)
             ASSERT_NEAR(buffer.getSample(ch, i), input.getSample(ch, i), 1e-6f) << ch << " " << i;
 
     setParameter(processor, "EQ0_bypass", 0.0f);
     EXPECT_NEAR(measureGainDb(1000.0, 48000.0), 12.0, 0.05);
+}
+
+// A 200 Hz sine of 0.05 on W through a band at 200 Hz, Q 10, +24 dB.
+class EqualiserResonantBand : public EqualiserProcessor
+{
+protected:
+    void SetUp() override
+    {
+        processor.prepareToPlay(rate, 512);
+        setBand(0, BandType::peak, 200.0f, 10.0f, 24.0f);
+    }
+
+    // Runs seconds of the sine (or of silence) through the processor; W's output.
+    std::vector<float> play(double seconds, bool silent = false)
+    {
+        const int total = (int)(seconds * rate);
+        juce::AudioBuffer<float> buffer(64, total);
+        buffer.clear();
+        if (!silent)
+            for (int i = 0; i < total; ++i)
+                buffer.setSample(0, i,
+                                 0.05f * (float)std::sin(2.0 * M_PI * 200.0 * (double)(played + i) / rate));
+        played += total;
+        processInBlocks(buffer, 512);
+        return {buffer.getReadPointer(0), buffer.getReadPointer(0) + total};
+    }
+
+    static float largestStep(const std::vector<float>& w)
+    {
+        float step = 0.0f;
+        for (size_t i = 1; i < w.size(); ++i)
+            step = std::max(step, std::abs(w[i] - w[i - 1]));
+        return step;
+    }
+
+    static float peak(const std::vector<float>& w)
+    {
+        float p = 0.0f;
+        for (float x : w)
+            p = std::max(p, std::abs(x));
+        return p;
+    }
+
+    static constexpr double rate = 48000.0;
+    int played = 0;
+};
+
+TEST_F(EqualiserResonantBand, ReEnablingAfterSilenceSoundsNothing)
+{
+    play(1.0);
+    setParameter(processor, "EQ0_bypass", 1.0f);
+    play(2.0, true);
+    setParameter(processor, "EQ0_bypass", 0.0f);
+    EXPECT_EQ(peak(play(1.0, true)), 0.0f);
+}
+
+TEST_F(EqualiserResonantBand, BypassingAndReEnablingAreClickFree)
+{
+    // The steady filtered sine moves by at most `steady` per sample; a cut
+    // from it to the dry sine would jump by 0.74. The switches come at a
+    // crest of the sine, where a cut would jump the furthest. Gliding out,
+    // the resonance collapses within a cycle, a little faster than the sine.
+    const auto settled = play(48060.0 / rate);
+    const float steady = largestStep({settled.end() - 4800, settled.end()});
+    ASSERT_GT(peak({settled.end() - 4800, settled.end()}), 0.7f); // the band is at work
+
+    setParameter(processor, "EQ0_bypass", 1.0f);
+    auto out = play(0.5);
+    out.insert(out.begin(), settled.end() - 1, settled.end());
+    EXPECT_LE(largestStep(out), 1.5f * steady);
+    EXPECT_LT(peak({out.end() - 4800, out.end()}), 0.051f); // bypassed: the sine as it came
+
+    setParameter(processor, "EQ0_bypass", 0.0f);
+    auto back = play(1.0);
+    back.insert(back.begin(), out.back());
+    EXPECT_LE(largestStep(back), 1.05f * steady);
+    EXPECT_GT(peak({back.end() - 4800, back.end()}), 0.7f);
 }
 
 TEST_F(EqualiserProcessor, TheOutputGainRampsAcrossTheBlockAndJumpsAfterAReset)
