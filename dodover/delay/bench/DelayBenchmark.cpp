@@ -1,8 +1,10 @@
 // Prints what the delay costs per block at 48 kHz, 512 samples, 7th order
 // (64 channels): one or five active taps, steady angles or angles that change
-// every block (a rotation ramp per tap); a block lasts 10.67 ms.
+// every block (a rotation ramp per tap); a block lasts 10.67 ms. Then what it
+// costs with the defaults in 64-sample blocks, prepared for 64 and for 8192.
 
 #include "AmbiDelayAudioProcessor.h"
+#include "zu/testing/PreparedSize.h"
 #include "zu/testing/Signals.h"
 
 #include <benchmark/benchmark.h>
@@ -73,4 +75,18 @@ BENCHMARK(processBlock)
     ->Args({5, 1})
     ->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    zu::FixedHostEnvironment host;
+    host.wrapper = juce::AudioProcessor::wrapperType_VST3;
+    zu::ScopedHostEnvironment scoped(host);
+    zu::testing::printPreparedSizeCost(
+        "ZuDelay, defaults", zu::testing::measurePreparedSizeCost(
+                                 [] { return std::make_unique<zu::delay::AmbiDelayAudioProcessor>(); }));
+    return 0;
+}

@@ -1,8 +1,10 @@
 // Prints how long the gate and the compressor take for a 64-channel block,
-// as a fraction of the block's duration at 48 kHz.
+// as a fraction of the block's duration at 48 kHz, and what they cost in
+// 64-sample blocks prepared for 64 and for 8192.
 
 #include "dynamics/AmbiCompAudioProcessor.h"
 #include "dynamics/AmbiExpandAudioProcessor.h"
+#include "zu/testing/PreparedSize.h"
 
 #include <chrono>
 #include <cstdio>
@@ -57,5 +59,15 @@ int main()
         measure<zu::dynamics::AmbiExpandAudioProcessor>("ZuGate", blockSize);
         measure<zu::dynamics::AmbiCompAudioProcessor>("ZuCompressor", blockSize);
     }
+
+    zu::FixedHostEnvironment host;
+    zu::ScopedHostEnvironment scoped(host);
+    zu::testing::printPreparedSizeCost(
+        "ZuGate, defaults", zu::testing::measurePreparedSizeCost(
+                                [] { return std::make_unique<zu::dynamics::AmbiExpandAudioProcessor>(); }));
+    zu::testing::printPreparedSizeCost(
+        "ZuCompressor, defaults",
+        zu::testing::measurePreparedSizeCost(
+            [] { return std::make_unique<zu::dynamics::AmbiCompAudioProcessor>(); }));
     return 0;
 }

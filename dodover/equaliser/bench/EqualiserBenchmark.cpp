@@ -1,9 +1,13 @@
 // Prints what eight equaliser bands cost on 64 and 121 channels in 512-sample
 // blocks, steady and with every band gliding, next to the same filtering with
-// one scalar juce::dsp::IIR::Filter per channel and band.
+// one scalar juce::dsp::IIR::Filter per channel and band. Then what the
+// processor with one band costs in 64-sample blocks, prepared for 64 and 8192.
 
 #include "BandDesign.h"
+#include "EqualiserParameters.h"
+#include "ZuzoDeAudioProcessor.h"
 #include "zu/MultiChannelSmoothedIIRFilter.h"
+#include "zu/testing/PreparedSize.h"
 
 #include <chrono>
 #include <cstdio>
@@ -110,5 +114,31 @@ int main()
                     100.0 * gliding / blockSeconds, scalar * 1e6, 100.0 * scalar / blockSeconds,
                     scalar / steady);
     }
+
+    // Eight bands at their defaults, and one band at work with the other seven bypassed.
+    juce::ScopedJuceInitialiser_GUI juce;
+    zu::FixedHostEnvironment host;
+    zu::ScopedHostEnvironment scoped(host);
+    zu::testing::printPreparedSizeCost(
+        "ZuEqualizer, eight default bands",
+        zu::testing::measurePreparedSizeCost(
+            [] { return std::make_unique<zu::equaliser::ZuzoDeAudioProcessor>(); }));
+    zu::testing::printPreparedSizeCost(
+        "ZuEqualizer, one band",
+        zu::testing::measurePreparedSizeCost(
+            []
+            {
+                auto p = std::make_unique<zu::equaliser::ZuzoDeAudioProcessor>();
+                for (int band = 1; band < zu::equaliser::numBands; ++band)
+                {
+                    auto* bypass = p->parameters.getParameter(
+                        zu::equaliser::bandParameterID(band, zu::equaliser::bypassSuffix));
+                    bypass->setValueNotifyingHost(1.0f);
+                }
+                auto* gain =
+                    p->parameters.getParameter(zu::equaliser::bandParameterID(0, zu::equaliser::gainSuffix));
+                gain->setValueNotifyingHost(gain->convertTo0to1(6.0f));
+                return p;
+            }));
     return 0;
 }

@@ -1,8 +1,10 @@
 // Prints what ZuRotate's processBlock costs at order 7 (64 channels, 48 kHz):
 // static angles in 512-sample blocks, and with update rate 9 and micro head
 // movements on, where every 1-sample sub-block rebuilds and ramps the matrix.
+// Then what a fixed yaw costs in 64-sample blocks, prepared for 64 and for 8192.
 
 #include "AmbiRotateAudioProcessor.h"
+#include "zu/testing/PreparedSize.h"
 #include "zu/testing/Signals.h"
 
 #include <benchmark/benchmark.h>
@@ -95,5 +97,17 @@ int main(int argc, char** argv)
     FiguresReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+
+    zu::FixedHostEnvironment host;
+    zu::ScopedHostEnvironment scoped(host);
+    NoDevices hid;
+    zu::testing::printPreparedSizeCost(
+        "ZuRotate, yaw 30", zu::testing::measurePreparedSizeCost(
+                                [&hid]
+                                {
+                                    auto p = std::make_unique<zu::rotator::AmbiRotateAudioProcessor>(hid);
+                                    setParameter(*p, "yaw", 30.0f);
+                                    return p;
+                                }));
     return 0;
 }

@@ -1,0 +1,108 @@
+#include "zu/testing/PreparedSize.h"
+#include "zu/testing/Signals.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace zu::testing
+{
+namespace
+{
+
+constexpr double benchmarkRate = 48000.0;
+constexpr int benchmarkChannels = 64;
+
+// Seconds spent in processBlock for secondsOfAudio of noise, after half a
+// second to settle.
+double secondsInProcessBlock(juce::AudioProcessor& processor, int preparedBlockSize, int blockSize,
+                             double secondsOfAudio)
+{
+    processor.prepareToPlay(benchmarkRate, preparedBlockSize);
+
+    juce::AudioBuffer<float> source(benchmarkChannels, (int)benchmarkRate);
+    fillNoise(source, 0.25f, 5);
+    juce::AudioBuffer<float> block(benchmarkChannels, blockSize);
+    juce::MidiBuffer midi;
+
+    const int warmUp = (int)(0.5 * benchmarkRate) / blockSize;
+    const int blocks = (int)(secondsOfAudio * benchmarkRate) / blockSize;
+    double seconds = 0.0;
+    int position = 0;
+    for (int b = 0; b < warmUp + blocks; ++b)
+    {
+        if (position + blockSize > source.getNumSamples())
+            position = 0;
+        for (int ch = 0; ch < benchmarkChannels; ++ch)
+            block.copyFrom(ch, 0, source, ch, position, blockSize);
+        position += blockSize;
+
+        const auto start = std::chrono::steady_clock::now();
+        processor.processBlock(block, midi);
+        const auto end = std::chrono::steady_clock::now();
+        if (b >= warmUp)
+            seconds += std::chrono::duration<double>(end - start).count();
+    }
+    return seconds;
+}
+
+} // namespace
+
+juce::AudioBuffer<float> renderInBlocks(juce::AudioProcessor& processor, double sampleRate,
+                                        int preparedBlockSize, const juce::AudioBuffer<float>& input,
+                                        int blockSize)
+{
+    processor.prepareToPlay(sampleRate, preparedBlockSize);
+    juce::AudioBuffer<float> output(input);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < output.getNumSamples(); start += blockSize)
+    {
+        const int count = juce::jmin(blockSize, output.getNumSamples() - start);
+        juce::AudioBuffer<float> block(output.getArrayOfWritePointers(), output.getNumChannels(), start,
+                                       count);
+        processor.processBlock(block, midi);
+    }
+    return output;
+}
+
+float largestDifference(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    jassert(a.getNumChannels() == b.getNumChannels() && a.getNumSamples() == b.getNumSamples());
+    float worst = 0.0f;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            worst = juce::jmax(worst, std::abs(a.getSample(ch, i) - b.getSample(ch, i)));
+    return worst;
+}
+
+PreparedSizeCost measurePreparedSizeCost(const ProcessorFactory& make, int blockSize, int largeMaximum,
+                                         double secondsOfAudio, int rounds)
+{
+    PreparedSizeCost cost;
+    cost.blockSize = blockSize;
+    cost.largeMaximum = largeMaximum;
+
+    double best[2] = {1e300, 1e300};
+    for (int round = 0; round < rounds; ++round)
+        for (int which = 0; which < 2; ++which)
+        {
+            auto processor = make();
+            const double seconds = secondsInProcessBlock(*processor, which == 0 ? blockSize : largeMaximum,
+                                                         blockSize, secondsOfAudio);
+            best[which] = juce::jmin(best[which], seconds);
+        }
+
+    cost.preparedForBlock = best[0] / secondsOfAudio;
+    cost.preparedForLargeMaximum = best[1] / secondsOfAudio;
+    return cost;
+}
+
+void printPreparedSizeCost(const char* setting, const PreparedSizeCost& cost)
+{
+    std::printf("%s, %d-sample blocks at 48 kHz, 64 channels: prepared for %d %.2f %% of a core, prepared "
+                "for %d %.2f %%: %.2f times (aim: at most 1.3)\n",
+                setting, cost.blockSize, cost.blockSize, 100.0 * cost.preparedForBlock, cost.largeMaximum,
+                100.0 * cost.preparedForLargeMaximum, cost.ratio());
+    std::fflush(stdout);
+}
+
+} // namespace zu::testing
