@@ -3,6 +3,7 @@
 #include "ZUdeesserAudioProcessor.h"
 
 #include "zu/testing/AllocationGuard.h"
+#include "zu/testing/PreparedSize.h"
 #include "zu/testing/Signals.h"
 
 #include <gtest/gtest.h>
@@ -317,6 +318,29 @@ TEST_F(DeesserProcessor, AnOrderChangeLeavesTheRunningChannelsAlone)
     EXPECT_EQ(changes, steadyChanges + 1) << "one more order change";
     for (size_t i = 0; i < steady.size(); ++i)
         ASSERT_NEAR(changing[i], steady[i], 1e-6f) << i;
+}
+
+TEST_F(DeesserProcessor, TheAnnouncedMaximumBlockChangesNothing)
+{
+    // De-essing at work on a steered beam, in 64-sample blocks announced as
+    // 64 or 8192.
+    const auto render = [](int announced)
+    {
+        ZUdeesserAudioProcessor fresh;
+        for (auto [id, value] :
+             {std::pair{"threshold", -40.0f}, {"virtualMicFocus", 60.0f}, {"virtualMicAzimuth", 45.0f}})
+        {
+            auto* parameter = fresh.parameters.getParameter(id);
+            parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+        }
+        const auto input = orderedNoise(64, 7, 9600, 15);
+        const auto output = zu::testing::renderInBlocks(fresh, 48000.0, announced, input, 64);
+        EXPECT_LT(fresh.gainLevel.load(), 0.9f) << "the gain computer was at work";
+        return output;
+    };
+    const auto small = render(64);
+    const auto large = render(8192);
+    EXPECT_EQ(zu::testing::largestDifference(small, large), 0.0f);
 }
 
 // Full-order input, so the beam holds still: only the block boundaries differ.

@@ -1,6 +1,7 @@
 #include "AmbiDelayAudioProcessor.h"
 #include "tests/StandInPlayHead.h"
 #include "zu/testing/AllocationGuard.h"
+#include "zu/testing/PreparedSize.h"
 #include "zu/testing/Signals.h"
 
 #include <gtest/gtest.h>
@@ -416,6 +417,29 @@ TEST_F(DelayProcessor, LongBlocksAndWideBuffersAreSafeAndAllocationFree)
     processor->processBlock(wide, midi);
     EXPECT_TRUE(zu::testing::allFinite(wide));
     EXPECT_LE(processor->detectedOrder.load(), 7);
+}
+
+TEST_F(DelayProcessor, TheAnnouncedMaximumBlockChangesNothing)
+{
+    // Three taps with feedback and their own turns, in 64-sample blocks: the
+    // same echoes whether the host announced 64 samples or 8192.
+    const auto render = [this](int announced)
+    {
+        processor = std::make_unique<AmbiDelayAudioProcessor>();
+        for (int tap = 0; tap < 3; ++tap)
+        {
+            set(tapParameterId(tap, "_bypass"), 0.0f);
+            set(tapParameterId(tap, "_time"), 37.0f + 211.0f * (float)tap);
+            set(tapParameterId(tap, "_dBfeedback"), -3.0f);
+            set(tapParameterId(tap, "_yaw"), 40.0f * (float)tap - 30.0f);
+        }
+        juce::AudioBuffer<float> input(64, 3000);
+        zu::testing::fillNoise(input, 0.5f, 12);
+        return zu::testing::renderInBlocks(*processor, lowRate, announced, input, 64);
+    };
+    const auto small = render(64);
+    const auto large = render(8192);
+    EXPECT_EQ(zu::testing::largestDifference(small, large), 0.0f);
 }
 
 TEST_F(DelayProcessor, DoublePrecisionMatchesSinglePrecision)

@@ -1,5 +1,6 @@
 #include "DynamicsTestRig.h"
 #include "zu/testing/AllocationGuard.h"
+#include "zu/testing/PreparedSize.h"
 #include "zu/testing/Signals.h"
 
 #include <gtest/gtest.h>
@@ -321,6 +322,26 @@ TYPED_TEST(DynamicsProcessor, SlicesLongBlocksWithoutAllocatingOrChangingTheResu
             ASSERT_EQ(whole.getSample(ch, i), pieces.getSample(ch, i)) << ch << " " << i;
     EXPECT_EQ(inOneCall.processor.publishedGainReductionDb.load(),
               inHostBlocks.processor.publishedGainReductionDb.load());
+}
+
+TYPED_TEST(DynamicsProcessor, TheAnnouncedMaximumBlockChangesNothing)
+{
+    // Noise loud enough to move the gain, in 64-sample blocks announced as
+    // 64 or 8192.
+    zu::FixedHostEnvironment host;
+    zu::ScopedHostEnvironment scoped(host);
+    const auto render = [](int announced)
+    {
+        TypeParam processor;
+        juce::AudioBuffer<float> input(64, 9600);
+        zu::testing::fillNoise(input, 0.5f, 16);
+        for (int i = 4800; i < 9600; ++i)
+            input.setSample(0, i, 0.01f * input.getSample(0, i)); // and quiet, for the release
+        return zu::testing::renderInBlocks(processor, 48000.0, announced, input, 64);
+    };
+    const auto small = render(64);
+    const auto large = render(8192);
+    EXPECT_EQ(zu::testing::largestDifference(small, large), 0.0f);
 }
 
 TYPED_TEST(DynamicsProcessor, WideBuffersAndEmptyBlocksAreHarmless)

@@ -1,6 +1,7 @@
 #include "EqualiserTestSupport.h"
 #include "zu/testing/AllocationGuard.h"
 #include "zu/testing/Cookbook.h"
+#include "zu/testing/PreparedSize.h"
 #include "zu/testing/Signals.h"
 
 #include <gtest/gtest.h>
@@ -211,6 +212,29 @@ TEST_F(EqualiserResonantBand, BypassingAndReEnablingAreClickFree)
     back.insert(back.begin(), out.back());
     EXPECT_LE(largestStep(back), 1.05f * steady);
     EXPECT_GT(peak({back.end() - 4800, back.end()}), 0.7f);
+}
+
+TEST(EqualiserPreparedSize, TheAnnouncedMaximumBlockChangesNothing)
+{
+    // Three bands at work and an output gain, in 64-sample blocks announced
+    // as 64 or 8192.
+    zu::FixedHostEnvironment host = test::vst3Host();
+    zu::ScopedHostEnvironment scoped{host};
+    const auto render = [](int announced)
+    {
+        ZuzoDeAudioProcessor processor;
+        setParameter(processor, bandParameterID(0, gainSuffix), 9.0f);
+        setParameter(processor, bandParameterID(3, typeSuffix), (float)BandType::highShelf);
+        setParameter(processor, bandParameterID(3, gainSuffix), -6.0f);
+        setParameter(processor, bandParameterID(6, qSuffix), 8.0f);
+        setParameter(processor, bandParameterID(6, gainSuffix), 12.0f);
+        setParameter(processor, "outputGain", -3.0f);
+        auto input = noise(64, 9600, 14);
+        return zu::testing::renderInBlocks(processor, 48000.0, announced, input, 64);
+    };
+    const auto small = render(64);
+    const auto large = render(8192);
+    EXPECT_EQ(zu::testing::largestDifference(small, large), 0.0f);
 }
 
 TEST_F(EqualiserProcessor, TheOutputGainRampsAcrossTheBlockAndJumpsAfterAReset)

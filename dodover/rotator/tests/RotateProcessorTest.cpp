@@ -1,6 +1,7 @@
 #include "RotatorTestSupport.h"
 
 #include "zu/testing/AllocationGuard.h"
+#include "zu/testing/PreparedSize.h"
 #include "zu/testing/Signals.h"
 
 #include <cmath>
@@ -400,13 +401,13 @@ TEST_F(RotateWithTracker, AHeadTurnedOnTwoAxesSeesTheFieldWhereItWas)
     hid.reads = {head(90.0f, 30.0f, 0.0f)};
     const auto undone = zu::testing::rotateAboutAxis(
         zu::testing::rotateAboutAxis(source, {0.0, 1.0, 0.0}, -30.0), {0.0, 0.0, 1.0}, -90.0);
-    for (int b = 0; b < 3; ++b)
+    juce::AudioBuffer<float> buffer;
+    for (int b = 0; b < 3; ++b) // the first blocks ramp from the parameters' angles
     {
-        auto buffer = planeWave(source, 1, 512, 512 * b);
+        buffer = planeWave(source, 1, 512, 512 * b);
         process(buffer);
-        if (b == 2)
-            EXPECT_LT(distanceFromPlaneWave(buffer, undone, 1, 512 * b), 2e-3);
     }
+    EXPECT_LT(distanceFromPlaneWave(buffer, undone, 1, 1024), 2e-3);
 }
 
 TEST_F(RotateWithTracker, TheTrackerIsPolledOncePerSubBlockAndTheNewestAngleReachesTheParameter)
@@ -548,6 +549,30 @@ TEST_F(RotateProcessor, TheMailboxWritesAfterAStateLoadReachTheNewTree)
     processor->oscMessageReceived(yaw);
     processor->writePendingAngles();
     EXPECT_NEAR(get("yaw"), 33.0f, 1e-4);
+}
+
+TEST_F(RotateProcessor, TheAnnouncedMaximumBlockChangesNothing)
+{
+    // A fixed turn, and the drift cutting each block into sub-blocks and
+    // ramping between them, in 64-sample blocks announced as 64 or 8192.
+    for (const float micro : {0.0f, 4.0f})
+    {
+        const auto render = [&](int announced)
+        {
+            makeProcessor();
+            set("yaw", 30.0f);
+            set("pitch", -20.0f);
+            set("microMovements", micro);
+            set("updateRate", 2.0f);
+            processor->seedMicroMovements(3);
+            juce::AudioBuffer<float> input(64, 9600);
+            zu::testing::fillNoise(input, 0.5f, 13);
+            return zu::testing::renderInBlocks(*processor, 48000.0, announced, input, 64);
+        };
+        const auto small = render(64);
+        const auto large = render(8192);
+        EXPECT_EQ(zu::testing::largestDifference(small, large), 0.0f) << "micro movements " << micro;
+    }
 }
 
 TEST_F(RotateProcessor, HostileBuffersStayBoundedAndNothingAllocates)
