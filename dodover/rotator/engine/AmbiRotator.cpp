@@ -85,8 +85,11 @@ void AmbiRotator<T>::setOrder(int maxOrder, int maximumBlockSize)
     previousBand.resizeKeeping(bandWidth, bandWidth);
 
     const int samples = effectiveBlockSize(maximumBlockSize);
-    if (workBuffer.getNumChannels() != channels || workBuffer.getNumSamples() != samples)
+    if (workBuffer.getNumChannels() != channels || capacity != samples)
+    {
         workBuffer.setSize(channels, samples);
+        capacity = samples;
+    }
 
     prepareRecursionCoefficients();
 
@@ -253,7 +256,6 @@ template <typename T>
 void AmbiRotator<T>::process(juce::dsp::AudioBlock<T>& block) noexcept
 {
     const int total = (int)block.getNumSamples();
-    const int capacity = workBuffer.getNumSamples();
     if (total <= capacity)
     {
         processPiece(block);
@@ -282,6 +284,10 @@ void AmbiRotator<T>::processPiece(juce::dsp::AudioBlock<T>& block) noexcept
     const int numChannels = (int)block.getNumChannels();
     const int numInputs = channelsOfOrder(juce::jmin(order, matrixOrder));
 
+    // The copy lies channel after channel in this block's length, not in the
+    // prepared maximum: a short block's inputs share a few pages and cache
+    // sets, however large a block the host announced.
+    workBuffer.setSize(workBuffer.getNumChannels(), numSamples, false, false, true);
     for (int ch = 0; ch < numInputs; ++ch)
     {
         if (ch < numChannels)

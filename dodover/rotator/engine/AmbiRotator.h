@@ -79,7 +79,7 @@ public:
     const FloatMatrix& getCurrentMatrix() const noexcept { return currentMatrix; }
     const FloatMatrix& getPreviousMatrix() const noexcept { return previousMatrix; }
     int getMatrixOrder() const noexcept { return matrixOrder; }
-    int getMaximumBlockSize() const noexcept { return workBuffer.getNumSamples(); }
+    int getMaximumBlockSize() const noexcept { return capacity; }
     float getLastYaw() const noexcept { return lastYaw; }
     float getLastPitch() const noexcept { return lastPitch; }
     float getLastRoll() const noexcept { return lastRoll; }
@@ -107,6 +107,7 @@ private:
 
     FloatMatrix currentMatrix, previousMatrix, bandMatrix, previousBand;
     juce::AudioBuffer<T> workBuffer;
+    int capacity = 0; // samples the work buffer was allocated for
 
     // The recursion's u, v, w coefficients depend on (l, m, n) only: built
     // once per setOrder, band after band from l = 2, rows m, columns n.
