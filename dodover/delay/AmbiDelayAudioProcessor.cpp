@@ -19,6 +19,7 @@ void DelayTapSet<T>::release()
     rotators.clear();
     tapBuffer.setSize(0, 0);
     wetBuffer.setSize(0, 0);
+    maxBlockSize = 0;
 }
 
 AmbiDelayAudioProcessor::AmbiDelayAudioProcessor()
@@ -87,6 +88,7 @@ void AmbiDelayAudioProcessor::prepareTaps(DelayTapSet<T>& taps, double sampleRat
 
     taps.tapBuffer.setSize(channels, maxBlockSize);
     taps.wetBuffer.setSize(channels, maxBlockSize);
+    taps.maxBlockSize = maxBlockSize;
     prepareFrame(detector, taps.slicer, sampleRate, maxBlockSize, channels, orderDetectionHoldMs);
 }
 
@@ -203,12 +205,18 @@ void AmbiDelayAudioProcessor::processPiece(DelayTapSet<T>& taps, juce::AudioBuff
     const float dry = decibelsToGain(dryGainDb->load());
 
     // Not prepared for this sample type (no host does that): dry only.
-    const bool prepared = taps.delayLines.size() == numTaps && numSamples <= taps.tapBuffer.getNumSamples();
+    const bool prepared = taps.delayLines.size() == numTaps && numSamples <= taps.maxBlockSize;
 
     if (prepared && order >= 0)
     {
-        taps.tapBuffer.clear();
-        taps.wetBuffer.clear();
+        // Both buffers take this block's length, channel after channel in
+        // their allocation: clearing and summing touch this block only, not
+        // the largest one the host announced.
+        for (auto* work : {&taps.tapBuffer, &taps.wetBuffer})
+        {
+            work->setSize(work->getNumChannels(), numSamples, false, false, true);
+            work->clear();
+        }
 
         for (int tap = 0; tap < numTaps; ++tap)
         {

@@ -22,6 +22,7 @@ struct DelayTapSet
     juce::OwnedArray<AmbiRotator<T>> rotators;
     juce::AudioBuffer<T> tapBuffer;
     juce::AudioBuffer<T> wetBuffer;
+    int maxBlockSize = 0; // samples the two buffers were allocated for
     BlockSlicer<T> slicer;
 
     void release();
