@@ -78,13 +78,15 @@ void MultiChannelSmoothedIIRFilter::reset()
 
     if (state == nullptr || groups != allocatedGroups || blockSize != allocatedBlockSize)
     {
-        simdBlock = juce::dsp::AudioBlock<Register>(simdStorage, (size_t)groups, (size_t)blockSize);
-        silentLanes =
-            juce::dsp::AudioBlock<float>(silentStorage, (size_t)(groups * lanes), (size_t)blockSize);
+        const size_t registers = (size_t)juce::jmax(1, groups) * (size_t)juce::jmax(1, blockSize);
+        simdStorage.calloc(registers * sizeof(Register) + alignof(Register));
+        simdSamples = juce::snapPointerToAlignment(juce::unalignedPointerCast<Register*>(simdStorage.get()),
+                                                   alignof(Register));
+        silentLanes.calloc((size_t)lanes * (size_t)juce::jmax(1, blockSize));
         channelPointers.calloc((size_t)juce::jmax(1, groups * lanes));
 
-        const int registers = juce::jmax(4, groups * registersPerGroup);
-        stateStorage.calloc((size_t)registers * sizeof(Register) + alignof(Register));
+        const int stateRegisters = juce::jmax(4, groups * registersPerGroup);
+        stateStorage.calloc((size_t)stateRegisters * sizeof(Register) + alignof(Register));
         state = juce::snapPointerToAlignment(juce::unalignedPointerCast<Register*>(stateStorage.get()),
                                              alignof(Register));
 
@@ -95,9 +97,10 @@ void MultiChannelSmoothedIIRFilter::reset()
     stateOrder = biquadOrder;
     numActiveGroups = juce::jlimit(0, allocatedGroups, numActiveGroups);
 
-    for (size_t g = 0; g < simdBlock.getNumChannels(); ++g)
-        std::fill_n(simdBlock.getChannelPointer(g), simdBlock.getNumSamples(), Register::expand(0.0f));
-    silentLanes.clear();
+    std::fill_n(simdSamples,
+                (size_t)juce::jmax(1, allocatedGroups) * (size_t)juce::jmax(1, allocatedBlockSize),
+                Register::expand(0.0f));
+    std::fill_n(silentLanes.get(), (size_t)lanes * (size_t)juce::jmax(1, allocatedBlockSize), 0.0f);
     std::fill_n(state, juce::jmax(4, allocatedGroups * registersPerGroup), Register::expand(0.0f));
 
     BiquadGlide::Set shared = glide.target();
@@ -132,9 +135,17 @@ void MultiChannelSmoothedIIRFilter::processPiece(juce::AudioBuffer<float>& buffe
     if (groups <= 0 || numSamples <= 0)
         return;
 
+    pieceLength = numSamples;
     for (int lane = 0; lane < groups * lanes; ++lane)
-        channelPointers[lane] = lane < numChannels ? buffer.getWritePointer(lane, start)
-                                                   : silentLanes.getChannelPointer((size_t)lane);
+    {
+        if (lane < numChannels)
+            channelPointers[lane] = buffer.getWritePointer(lane, start);
+        else
+        {
+            channelPointers[lane] = silentLanes.get() + (size_t)(lane - numChannels) * (size_t)numSamples;
+            std::fill_n(channelPointers[lane], numSamples, 0.0f);
+        }
+    }
 
     // Lanes past the buffer's channels are filtered from silence; their output goes to the silent lanes.
     for (int g = 0; g < groups; ++g)
@@ -142,8 +153,7 @@ void MultiChannelSmoothedIIRFilter::processPiece(juce::AudioBuffer<float>& buffe
         const int present = juce::jlimit(0, lanes, numChannels - g * lanes);
         juce::AudioData::interleaveSamples(
             juce::AudioData::NonInterleavedSource<Format>{channelPointers.get() + g * lanes, present},
-            juce::AudioData::InterleavedDest<Format>{
-                reinterpret_cast<float*>(simdBlock.getChannelPointer((size_t)g)), lanes},
+            juce::AudioData::InterleavedDest<Format>{reinterpret_cast<float*>(groupSamples(g)), lanes},
             numSamples);
     }
 
@@ -157,8 +167,8 @@ void MultiChannelSmoothedIIRFilter::processPiece(juce::AudioBuffer<float>& buffe
 
     for (int g = 0; g < groups; ++g)
         juce::AudioData::deinterleaveSamples(
-            juce::AudioData::InterleavedSource<Format>{
-                reinterpret_cast<const float*>(simdBlock.getChannelPointer((size_t)g)), lanes},
+            juce::AudioData::InterleavedSource<Format>{reinterpret_cast<const float*>(groupSamples(g)),
+                                                       lanes},
             juce::AudioData::NonInterleavedDest<Format>{channelPointers.get() + g * lanes, lanes},
             numSamples);
 }
@@ -186,7 +196,7 @@ void MultiChannelSmoothedIIRFilter::processGliding(int groups, int numSamples) n
         {
             auto& s1 = state[g * registersPerGroup];
             auto& s2 = state[g * registersPerGroup + 1];
-            auto& sample = simdBlock.getChannelPointer((size_t)g)[n];
+            auto& sample = groupSamples(g)[n];
 
             const auto x = sample;
             const auto y = b0 * x + s1;
@@ -208,7 +218,7 @@ void MultiChannelSmoothedIIRFilter::processGroup(int group, int start, int numSa
 
     auto s1 = state[group * registersPerGroup];
     auto s2 = state[group * registersPerGroup + 1];
-    auto* samples = simdBlock.getChannelPointer((size_t)group) + start;
+    auto* samples = groupSamples(group) + start;
 
     const auto tick = [&](Register& sample)
     {

@@ -90,10 +90,21 @@ private:
 
     BiquadGlide glide{rampLength};
 
+    Register* groupSamples(int group) const noexcept
+    {
+        return simdSamples + (size_t)group * (size_t)pieceLength;
+    }
+
+    // Interleaved samples, one run of the current piece's length per group,
+    // the runs side by side: a short block touches only its own samples, not
+    // the prepared maximum's (room for groups x maximum block size).
     juce::HeapBlock<char> simdStorage;
-    juce::dsp::AudioBlock<Register> simdBlock;
-    juce::HeapBlock<char> silentStorage;
-    juce::dsp::AudioBlock<float> silentLanes;
+    Register* simdSamples = nullptr;
+    int pieceLength = 0;
+
+    // Source and sink of the lanes past the buffer's channels (at most
+    // lanes - 1 of them, in the last group), silenced before every piece.
+    juce::HeapBlock<float> silentLanes;
     juce::HeapBlock<float*> channelPointers;
     juce::HeapBlock<char> stateStorage;
     Register* state = nullptr; // stateOrder registers per group: s1, s2
