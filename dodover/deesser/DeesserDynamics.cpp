@@ -49,12 +49,18 @@ void DeesserDynamics::reset()
     reduction = 0.0f;
     rmsLevel = 0.0f;
     std::fill(gainVector.begin(), gainVector.end(), 0.0f);
+    writtenLength = 0;
 }
 
 void DeesserDynamics::process(const float* sidechain, int numSamples, float* gainsOut)
 {
-    std::fill(gainVector.begin(), gainVector.end(), 0.0f);
     numSamples = std::clamp(numSamples, 0, (int)gainVector.size());
+
+    // The gains past this block are 0: only those an earlier, longer block
+    // wrote need clearing, not the whole prepared length.
+    if (writtenLength > numSamples)
+        std::fill(gainVector.begin() + numSamples, gainVector.begin() + writtenLength, 0.0f);
+    writtenLength = numSamples;
 
     for (int i = 0; i < numSamples; ++i)
     {

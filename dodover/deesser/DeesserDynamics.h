@@ -51,6 +51,7 @@ private:
     float rmsLevel = 0.0f;  // linear; the square root of the running mean square
     float reduction = 0.0f; // dB, 0 or negative
     std::vector<float> gainVector;
+    int writtenLength = 0; // gains of the last block; those past it are 0
 };
 
 } // namespace zu::deesser

@@ -119,6 +119,14 @@ TEST(DeesserDynamics, ShortBlocksLeaveTheRestOfTheGainsAtZeroAndResetStartsFromU
         EXPECT_EQ(out[(size_t)i], dynamics.getGains()[i]);
     for (int i = 100; i < blockSize; ++i)
         EXPECT_EQ(dynamics.getGains()[i], 0.0f);
+
+    // A full block, then a short one without a reset in between.
+    const std::vector<float> full((size_t)blockSize, 0.5f);
+    dynamics.process(full.data(), blockSize);
+    dynamics.process(loud.data(), 30);
+    EXPECT_GT(dynamics.getGains()[29], 0.0f);
+    for (int i = 30; i < blockSize; ++i)
+        ASSERT_EQ(dynamics.getGains()[i], 0.0f) << i;
 }
 
 TEST(DeesserDynamics, RecoversFromANonFiniteSidechain)
