@@ -141,61 +141,44 @@ TEST(MultiChannelSmoothedIIRFilter, NeverWritesPastTheBuffersChannels)
             ASSERT_EQ(storage.getSample(ch, i), untouched.getSample(ch, i)) << ch << " " << i;
 }
 
-TEST(MultiChannelSmoothedIIRFilter, FiltersOnlyTheActiveGroupsAndKeepsTheOthersState)
+TEST(MultiChannelSmoothedIIRFilter, FiltersOnlyTheActiveGroups)
 {
-    MultiChannelSmoothedIIRFilter filter;
-    setDesign(filter, lowPass1k);
-    filter.prepare(rate, 512, 64);
-
-    auto buffer = noise(64, 1536, 11);
-    const auto input = buffer;
-    auto expected = buffer;
-    ReferenceFilters reference(64, lowPass1k);
-
-    // Block 1: two groups. Block 2: first order only. Block 3: two groups again.
-    for (int block = 0; block < 3; ++block)
+    // Block 1: two groups. Block 2: first order only. Block 3: two groups
+    // again. setActiveChannels brings group 1 back with the state it stopped
+    // with; activateChannels starts it empty. Group 0 runs on throughout.
+    for (const bool emptying : {false, true})
     {
-        const int activeChannels = block == 1 ? 4 : 8;
-        filter.setActiveChannels(activeChannels);
-        EXPECT_EQ(filter.numActiveGroups, activeChannels / 4);
-        processRange(filter, buffer, block * 512, 512);
-        for (int ch = 0; ch < activeChannels; ++ch)
-            reference.process(expected, ch, block * 512, 512);
+        MultiChannelSmoothedIIRFilter filter;
+        setDesign(filter, lowPass1k);
+        filter.prepare(rate, 512, 64);
+
+        auto buffer = noise(64, 1536, 11);
+        const auto input = buffer;
+        auto expected = buffer;
+        ReferenceFilters reference(64, lowPass1k), restarted(64, lowPass1k);
+
+        for (int block = 0; block < 3; ++block)
+        {
+            const int activeChannels = block == 1 ? 4 : 8;
+            if (emptying)
+                filter.activateChannels(activeChannels);
+            else
+                filter.setActiveChannels(activeChannels);
+            EXPECT_EQ(filter.numActiveGroups, activeChannels / 4);
+            processRange(filter, buffer, block * 512, 512);
+            for (int ch = 0; ch < activeChannels; ++ch)
+                (emptying && block == 2 && ch >= 4 ? restarted : reference)
+                    .process(expected, ch, block * 512, 512);
+        }
+
+        expectBuffersNear(buffer, expected, 1e-5f, emptying ? "activated groups" : "active groups");
+        for (int ch = 8; ch < 64; ++ch)
+            for (int i = 0; i < 1536; ++i)
+                ASSERT_EQ(buffer.getSample(ch, i), input.getSample(ch, i)) << ch;
+
+        filter.setActiveChannels(200);
+        EXPECT_EQ(filter.numActiveGroups, 16);
     }
-
-    expectBuffersNear(buffer, expected, 1e-5f, "active groups");
-    for (int ch = 8; ch < 64; ++ch)
-        for (int i = 0; i < 1536; ++i)
-            ASSERT_EQ(buffer.getSample(ch, i), input.getSample(ch, i)) << ch;
-
-    filter.setActiveChannels(200);
-    EXPECT_EQ(filter.numActiveGroups, 16);
-}
-
-TEST(MultiChannelSmoothedIIRFilter, GroupsThatAreActivatedStartEmptyAndTheRunningOnesGoOn)
-{
-    MultiChannelSmoothedIIRFilter filter;
-    setDesign(filter, lowPass1k);
-    filter.prepare(rate, 512, 64);
-
-    auto buffer = noise(64, 1536, 12);
-    auto expected = buffer;
-    ReferenceFilters running(4, lowPass1k), stopped(8, lowPass1k), restarted(8, lowPass1k);
-
-    // Two groups, then one, then two again: group 1 comes back without the
-    // state it stopped with, group 0 runs on throughout.
-    for (int block = 0; block < 3; ++block)
-    {
-        const int activeChannels = block == 1 ? 4 : 8;
-        filter.activateChannels(activeChannels);
-        processRange(filter, buffer, block * 512, 512);
-        for (int ch = 0; ch < 4; ++ch)
-            running.process(expected, ch, block * 512, 512);
-        for (int ch = 4; ch < activeChannels; ++ch)
-            (block == 0 ? stopped : restarted).process(expected, ch, block * 512, 512);
-    }
-    expectBuffersNear(buffer, expected, 1e-5f, "activated groups");
-    EXPECT_EQ(filter.numActiveGroups, 2);
 }
 
 TEST(MultiChannelSmoothedIIRFilter, ComesToRestOnTheIdentityWithAnEmptyState)

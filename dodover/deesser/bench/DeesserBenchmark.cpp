@@ -2,7 +2,7 @@
 // 48 kHz on 64 channels, prepared for 64 and for 8192 samples.
 
 #include "ZUdeesserAudioProcessor.h"
-#include "zu/testing/PreparedSize.h"
+#include "zu/testing/ProcessorRuns.h"
 
 int main()
 {

@@ -1,7 +1,7 @@
 #include "AmbiDelayAudioProcessor.h"
 #include "tests/StandInPlayHead.h"
 #include "zu/testing/AllocationGuard.h"
-#include "zu/testing/PreparedSize.h"
+#include "zu/testing/ProcessorRuns.h"
 #include "zu/testing/Signals.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "dynamics/AmbiCompAudioProcessor.h"
 #include "dynamics/AmbiExpandAudioProcessor.h"
-#include "zu/testing/PreparedSize.h"
+#include "zu/testing/ProcessorRuns.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "DynamicsTestRig.h"
 #include "zu/testing/AllocationGuard.h"
-#include "zu/testing/PreparedSize.h"
+#include "zu/testing/ProcessorRuns.h"
 #include "zu/testing/Signals.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 
 #include "dynamics/AmbiCompAudioProcessor.h"
 #include "dynamics/AmbiExpandAudioProcessor.h"
+#include "zu/testing/ProcessorRuns.h"
 
 #include <cmath>
 #include <vector>
@@ -31,14 +32,7 @@ struct DynamicsRig
     /** Runs the buffer through processBlock in blocks of blockSize. */
     void process(juce::AudioBuffer<float>& buffer)
     {
-        juce::MidiBuffer midi;
-        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
-        {
-            const int length = juce::jmin(blockSize, buffer.getNumSamples() - start);
-            juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
-                                          length);
-            processor.processBlock(view, midi);
-        }
+        zu::testing::processInBlocks(processor, buffer, blockSize);
     }
 
     FixedHostEnvironment host;

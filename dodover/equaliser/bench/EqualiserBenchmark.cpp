@@ -7,7 +7,7 @@
 #include "EqualiserParameters.h"
 #include "ZuzoDeAudioProcessor.h"
 #include "zu/MultiChannelSmoothedIIRFilter.h"
-#include "zu/testing/PreparedSize.h"
+#include "zu/testing/ProcessorRuns.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "EqualiserTestSupport.h"
 #include "zu/testing/AllocationGuard.h"
 #include "zu/testing/Cookbook.h"
-#include "zu/testing/PreparedSize.h"
+#include "zu/testing/ProcessorRuns.h"
 #include "zu/testing/Signals.h"
 
 #include <gtest/gtest.h>
@@ -24,13 +24,7 @@ protected:
 
     void processInBlocks(juce::AudioBuffer<float>& buffer, int blockSize)
     {
-        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
-        {
-            const int count = juce::jmin(blockSize, buffer.getNumSamples() - start);
-            juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
-                                           count);
-            processor.processBlock(block, midi);
-        }
+        zu::testing::processInBlocks(processor, buffer, blockSize);
     }
 
     // Level change in dB of a sine on W after the glides have settled.

@@ -4,7 +4,7 @@
 // Then what a fixed yaw costs in 64-sample blocks, prepared for 64 and for 8192.
 
 #include "AmbiRotateAudioProcessor.h"
-#include "zu/testing/PreparedSize.h"
+#include "zu/testing/ProcessorRuns.h"
 #include "zu/testing/Signals.h"
 
 #include <benchmark/benchmark.h>

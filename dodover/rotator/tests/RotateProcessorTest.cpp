@@ -1,7 +1,7 @@
 #include "RotatorTestSupport.h"
 
 #include "zu/testing/AllocationGuard.h"
-#include "zu/testing/PreparedSize.h"
+#include "zu/testing/ProcessorRuns.h"
 #include "zu/testing/Signals.h"
 
 #include <cmath>

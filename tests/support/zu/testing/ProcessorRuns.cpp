@@ -1,4 +1,4 @@
-#include "zu/testing/PreparedSize.h"
+#include "zu/testing/ProcessorRuns.h"
 #include "zu/testing/Signals.h"
 
 #include <chrono>
@@ -47,20 +47,25 @@ double secondsInProcessBlock(juce::AudioProcessor& processor, int preparedBlockS
 
 } // namespace
 
+void processInBlocks(juce::AudioProcessor& processor, juce::AudioBuffer<float>& buffer, int blockSize)
+{
+    juce::MidiBuffer midi;
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    {
+        const int count = juce::jmin(blockSize, buffer.getNumSamples() - start);
+        juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                       count);
+        processor.processBlock(block, midi);
+    }
+}
+
 juce::AudioBuffer<float> renderInBlocks(juce::AudioProcessor& processor, double sampleRate,
                                         int preparedBlockSize, const juce::AudioBuffer<float>& input,
                                         int blockSize)
 {
     processor.prepareToPlay(sampleRate, preparedBlockSize);
     juce::AudioBuffer<float> output(input);
-    juce::MidiBuffer midi;
-    for (int start = 0; start < output.getNumSamples(); start += blockSize)
-    {
-        const int count = juce::jmin(blockSize, output.getNumSamples() - start);
-        juce::AudioBuffer<float> block(output.getArrayOfWritePointers(), output.getNumChannels(), start,
-                                       count);
-        processor.processBlock(block, midi);
-    }
+    processInBlocks(processor, output, blockSize);
     return output;
 }
 

@@ -8,9 +8,12 @@
 namespace zu::testing
 {
 
+/** Runs the buffer through the processor in place as a host would, in
+    blocks of `blockSize` samples (the last one shorter). */
+void processInBlocks(juce::AudioProcessor& processor, juce::AudioBuffer<float>& buffer, int blockSize);
+
 /** Prepares the processor for `preparedBlockSize` samples at `sampleRate`,
-    then runs `input` through it as a host would, in blocks of `blockSize`
-    samples (the last one shorter); the output. */
+    then runs `input` through it in blocks of `blockSize` samples; the output. */
 juce::AudioBuffer<float> renderInBlocks(juce::AudioProcessor& processor, double sampleRate,
                                         int preparedBlockSize, const juce::AudioBuffer<float>& input,
                                         int blockSize);
