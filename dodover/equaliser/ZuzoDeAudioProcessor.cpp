@@ -144,24 +144,14 @@ BandSettings ZuzoDeAudioProcessor::currentSettings(int band) const
 
 void ZuzoDeAudioProcessor::updateBandCoefficients()
 {
-    const auto wasBypassed = bypassState;
     if (!bandParametersChanged())
         return;
 
+    // A bypassed band glides to the identity, where it is skipped.
     const double rate = sampleRate.load();
     for (size_t band = 0; band < (size_t)numBands; ++band)
-    {
-        auto& filter = bandFilters[band];
-        const bool bypassed = bypassState[band] == 1;
-
-        // A band that comes back after resting on the identity starts from
-        // silence, whatever its groups held when they last ran.
-        if (wasBypassed[band] == 1 && !bypassed && filter.passesUnchanged())
-            filter.clearState();
-
-        // A bypassed band glides to the identity, where it is skipped.
-        *filter.coefficients = bypassed ? identityBand() : designBand(currentSettings((int)band), rate);
-    }
+        *bandFilters[band].coefficients =
+            bypassState[band] == 1 ? identityBand() : designBand(currentSettings((int)band), rate);
 }
 
 void ZuzoDeAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -193,10 +183,17 @@ void ZuzoDeAudioProcessor::processPiece(juce::AudioBuffer<float>& piece)
         piece.clear(ch, 0, numSamples);
 
     // A bypassed band runs until it has glided to the identity and its state
-    // has emptied; from then on it is skipped.
+    // has emptied; from then on it is skipped, the groups the detected order
+    // leaves out emptied too, so that it comes back from silence whatever the
+    // order has done meanwhile.
     for (size_t band = 0; band < (size_t)numBands; ++band)
-        if (bypassState[band] != 1 || !bandFilters[band].passesUnchanged())
-            bandFilters[band].process(piece);
+    {
+        auto& filter = bandFilters[band];
+        if (bypassState[band] == 1 && filter.passesUnchanged())
+            filter.clearState();
+        else
+            filter.process(piece);
+    }
 
     piece.applyGainRamp(0, numSamples, previousOutputGain, targetGain);
     previousOutputGain = targetGain;
