@@ -8,7 +8,8 @@ namespace
 
 // A block whose components of the listed orders carry noise, all else silent.
 template <typename SampleType>
-juce::AudioBuffer<SampleType> blockWithOrders(int numChannels, const std::vector<int>& orders, int numSamples = 256)
+juce::AudioBuffer<SampleType> blockWithOrders(int numChannels, const std::vector<int>& orders,
+                                              int numSamples = 256)
 {
     juce::AudioBuffer<SampleType> buffer(numChannels, numSamples);
     buffer.clear();
@@ -72,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DetectionCase{"ThreeChannelsAfterMinusOne", 3, {0, 1}, -1, -1},
                     DetectionCase{"EightChannels", 8, {0, 1, 2}, 7, 1},
                     // Wider than any layout of the family: never past order 10.
-                    DetectionCase{"WiderThanTenthOrder", 196, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 10, 10}),
+                    DetectionCase{
+                        "WiderThanTenthOrder", 196, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 10, 10}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Detection, LooksOnlyAtTheOuterAndCentreDegreesAboveOrderOne)
@@ -164,6 +166,39 @@ TEST(Schedule, PeriodOneAnalysesEverySecondCall)
     EXPECT_EQ(analysedCalls(1, 7), (std::vector<int>{1, 3, 5, 7}));
 }
 
+TEST(Schedule, FollowsTheLengthOfTheBlocksNotTheAnnouncedMaximum)
+{
+    // 64-sample blocks at 48 kHz analyse every 75 blocks (100 ms), whether
+    // the host announced 64 samples or 8192; blocks of the announced size
+    // keep the announced schedule.
+    const auto firstOrder = blockWithOrders<float>(64, {0, 1}, 64);
+    const auto fullLength = blockWithOrders<float>(64, {0, 1}, 8192);
+    for (int announced : {64, 8192})
+    {
+        zu::AmbisonicOrderDetector detector;
+        zu::prepareOrderDetector(detector, 48000.0, announced, 100.0f);
+        std::vector<int> analysed;
+        for (int call = 1; call <= 160; ++call)
+        {
+            detector.detectedOrder = 3;
+            if (zu::detectAmbisonicOrder(detector, firstOrder) == 1)
+                analysed.push_back(call);
+        }
+        EXPECT_EQ(analysed, (std::vector<int>{1, 76, 151})) << "announced " << announced;
+    }
+
+    zu::AmbisonicOrderDetector detector;
+    zu::prepareOrderDetector(detector, 48000.0, 8192, 100.0f);
+    std::vector<int> analysed;
+    for (int call = 1; call <= 5; ++call)
+    {
+        detector.detectedOrder = 3;
+        if (zu::detectAmbisonicOrder(detector, fullLength) == 1)
+            analysed.push_back(call);
+    }
+    EXPECT_EQ(analysed, (std::vector<int>{1, 3, 5}));
+}
+
 TEST(Schedule, CapAppliesOnEveryCallAnalysedOrNot)
 {
     zu::AmbisonicOrderDetector detector;
@@ -198,12 +233,12 @@ TEST_P(Preparation, SetsThePeriodFromTheHoldTime)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Preparation,
-                         testing::Values(PreparationCase{48000.0, 512, 100.0f, 9},   // 10.67 ms blocks
-                                         PreparationCase{48000.0, 480, 100.0f, 10},  // exactly 10 ms
-                                         PreparationCase{44100.0, 512, 200.0f, 17},  // the equaliser's hold
-                                         PreparationCase{48000.0, 8192, 100.0f, 1},  // longer than the hold
+                         testing::Values(PreparationCase{48000.0, 512, 100.0f, 9},  // 10.67 ms blocks
+                                         PreparationCase{48000.0, 480, 100.0f, 10}, // exactly 10 ms
+                                         PreparationCase{44100.0, 512, 200.0f, 17}, // the equaliser's hold
+                                         PreparationCase{48000.0, 8192, 100.0f, 1}, // longer than the hold
                                          PreparationCase{48000.0, 3, 100.0f, 1600},
-                                         PreparationCase{48000.0, 0, 100.0f, 1},     // no division by zero
+                                         PreparationCase{48000.0, 0, 100.0f, 1}, // no division by zero
                                          PreparationCase{48000.0, -5, 100.0f, 1},
                                          PreparationCase{0.0, 512, 100.0f, 1}));
 

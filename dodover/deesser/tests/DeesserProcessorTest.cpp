@@ -333,7 +333,9 @@ TEST_F(DeesserProcessor, TheAnnouncedMaximumBlockChangesNothing)
             auto* parameter = fresh.parameters.getParameter(id);
             parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
         }
-        const auto input = orderedNoise(64, 7, 9600, 15);
+        auto input = orderedNoise(64, 7, 9600, 15);
+        for (int ch = 4; ch < 64; ++ch)
+            input.clear(ch, 0, 3000); // first order at first: the detected order changes on the way
         const auto output = zu::testing::renderInBlocks(fresh, 48000.0, announced, input, 64);
         EXPECT_LT(fresh.gainLevel.load(), 0.9f) << "the gain computer was at work";
         return output;

@@ -435,6 +435,8 @@ TEST_F(DelayProcessor, TheAnnouncedMaximumBlockChangesNothing)
         }
         juce::AudioBuffer<float> input(64, 3000);
         zu::testing::fillNoise(input, 0.5f, 12);
+        for (int ch = 4; ch < 64; ++ch)
+            input.clear(ch, 0, 1000); // first order at first: the detected order changes on the way
         return zu::testing::renderInBlocks(*processor, lowRate, announced, input, 64);
     };
     const auto small = render(64);

@@ -335,6 +335,8 @@ TYPED_TEST(DynamicsProcessor, TheAnnouncedMaximumBlockChangesNothing)
         TypeParam processor;
         juce::AudioBuffer<float> input(64, 9600);
         zu::testing::fillNoise(input, 0.5f, 16);
+        for (int ch = 4; ch < 64; ++ch)
+            input.clear(ch, 0, 3000); // first order at first: the detected order changes on the way
         for (int i = 4800; i < 9600; ++i)
             input.setSample(0, i, 0.01f * input.getSample(0, i)); // and quiet, for the release
         return zu::testing::renderInBlocks(processor, 48000.0, announced, input, 64);

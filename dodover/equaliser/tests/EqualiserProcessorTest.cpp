@@ -224,6 +224,8 @@ TEST(EqualiserPreparedSize, TheAnnouncedMaximumBlockChangesNothing)
         setParameter(processor, bandParameterID(6, gainSuffix), 12.0f);
         setParameter(processor, "outputGain", -3.0f);
         auto input = noise(64, 9600, 14);
+        for (int ch = 4; ch < 64; ++ch)
+            input.clear(ch, 0, 3000); // first order at first: the detected order changes on the way
         return zu::testing::renderInBlocks(processor, 48000.0, announced, input, 64);
     };
     const auto small = render(64);

@@ -567,6 +567,8 @@ TEST_F(RotateProcessor, TheAnnouncedMaximumBlockChangesNothing)
             processor->seedMicroMovements(3);
             juce::AudioBuffer<float> input(64, 9600);
             zu::testing::fillNoise(input, 0.5f, 13);
+            for (int ch = 4; ch < 64; ++ch)
+                input.clear(ch, 0, 3000); // first order at first: the detected order changes on the way
             return zu::testing::renderInBlocks(*processor, 48000.0, announced, input, 64);
         };
         const auto small = render(64);
