@@ -53,8 +53,9 @@ TEST_F(EditorFrame, ModuleDefaultLookAndFeelIsInstalledAndReleasedOnEveryOpening
             std::make_unique<FixtureAudioProcessorEditor>(processor, LookAndFeelScope::moduleDefault);
         {
             DesktopWindow window(*editor);
-            EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), &editor->lookAndFeel);
-            EXPECT_EQ(&editor->gainSlider.getLookAndFeel(), &editor->lookAndFeel);
+            EXPECT_TRUE(defaultIsOurs());
+            EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), &editor->frame.installed());
+            EXPECT_EQ(&editor->gainSlider.getLookAndFeel(), &editor->frame.installed());
             EXPECT_EQ(editor->orderDisplay.order, 1);
             editor->timerCallback();
             EXPECT_EQ(editor->orderDisplay.order, 4);
@@ -70,18 +71,42 @@ TEST_F(EditorFrame, ModuleDefaultLookAndFeelIsInstalledAndReleasedOnEveryOpening
     EXPECT_EQ(processor.detectedOrder.load(), 4);
 }
 
-TEST_F(EditorFrame, ClosingTheLastOpenedOfTwoEditorsLeavesTheOtherOnTheFrameworksLook)
+TEST_F(EditorFrame, ClosingEitherOfTwoOpenEditorsLeavesTheOtherOnTheFamilyLook)
 {
-    auto first = std::make_unique<FixtureAudioProcessorEditor>(processor);
-    DesktopWindow firstWindow(*first);
+    for (bool closeTheFirst : {true, false})
     {
-        FixtureAudioProcessorEditor second(processor);
-        DesktopWindow secondWindow(second);
-        EXPECT_EQ(&first->gainSlider.getLookAndFeel(), &second.lookAndFeel);
+        SCOPED_TRACE(closeTheFirst);
+        auto first = std::make_unique<FixtureAudioProcessorEditor>(processor);
+        auto firstWindow = std::make_unique<DesktopWindow>(*first);
+        auto second = std::make_unique<FixtureAudioProcessorEditor>(processor);
+        auto secondWindow = std::make_unique<DesktopWindow>(*second);
+        EXPECT_EQ(&first->gainSlider.getLookAndFeel(), &second->gainSlider.getLookAndFeel());
+
+        if (closeTheFirst)
+        {
+            firstWindow.reset();
+            first.reset();
+        }
+        else
+        {
+            secondWindow.reset();
+            second.reset();
+        }
+
+        auto& open = closeTheFirst ? *second : *first;
+        auto& window = closeTheFirst ? *secondWindow : *firstWindow;
+        EXPECT_TRUE(defaultIsOurs());
+        EXPECT_NE(dynamic_cast<zu::ZuLookAndFeel*>(&open.gainSlider.getLookAndFeel()), nullptr);
+        open.repaint();
+        EXPECT_EQ(pixelAt(window.render(), 2, 2), zu::editorBackground());
+
+        firstWindow.reset();
+        secondWindow.reset();
+        first.reset();
+        second.reset();
+        EXPECT_FALSE(defaultIsOurs());
+        EXPECT_TRUE(defaultLookAndFeelDraws());
     }
-    EXPECT_FALSE(defaultIsOurs());
-    EXPECT_EQ(dynamic_cast<zu::ZuLookAndFeel*>(&first->gainSlider.getLookAndFeel()), nullptr);
-    EXPECT_TRUE(defaultLookAndFeelDraws());
 }
 
 TEST_F(EditorFrame, EditorScopeLookAndFeelReachesTheChildrenAndIsReleasedWithTheEditor)

@@ -12,9 +12,14 @@ EditorFrame::EditorFrame(juce::AudioProcessorEditor& editorToFrame, ZuLookAndFee
       pluginName(std::move(name)), versionText(std::move(version))
 {
     if (scope == LookAndFeelScope::editor)
+    {
         editor.setLookAndFeel(&lookAndFeel);
+    }
     else
-        juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+    {
+        moduleLookAndFeel.emplace();
+        juce::LookAndFeel::setDefaultLookAndFeel(&moduleLookAndFeel->get());
+    }
 
     editor.addAndMakeVisible(orderDisplay);
     editor.addComponentListener(this);
@@ -30,10 +35,10 @@ EditorFrame::~EditorFrame()
 
     editor.setLookAndFeel(nullptr);
 
-    // Other editors of the module fall back to the framework's look now
-    // rather than at their next repaint.
-    if (scope == LookAndFeelScope::moduleDefault &&
-        &juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+    // The last editor of the module hands the framework its own default
+    // back before the shared instance goes.
+    if (moduleLookAndFeel && moduleLookAndFeel->getReferenceCount() == 1 &&
+        &juce::LookAndFeel::getDefaultLookAndFeel() == &moduleLookAndFeel->get())
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
 }
 
@@ -45,7 +50,7 @@ void EditorFrame::componentParentHierarchyChanged(juce::Component&)
 
 void EditorFrame::installOn(juce::Component& component)
 {
-    component.setLookAndFeel(&lookAndFeel);
+    component.setLookAndFeel(&installed());
     alsoInstalledOn.add(&component);
 }
 

@@ -6,12 +6,15 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <optional>
 
 namespace zu
 {
 
 /** Where an editor installs its look-and-feel: on itself (its children
-    inherit it) or as the module-wide default of the framework. */
+    inherit it) or as the module-wide default of the framework. Editors of
+    the second kind share one counted instance as the default, so that
+    closing one of several open editors leaves the others their look. */
 enum class LookAndFeelScope
 {
     editor,
@@ -44,6 +47,12 @@ public:
         with the look-and-feel, until the frame releases it. */
     void installOn(juce::Component& component);
 
+    /** The look-and-feel the editor's components draw with. */
+    ZuLookAndFeel& installed() const noexcept
+    {
+        return moduleLookAndFeel ? moduleLookAndFeel->get() : lookAndFeel;
+    }
+
     /** For paint: the background and the title strip, under the editor's panels. */
     void paintBackground(juce::Graphics& g) const;
 
@@ -64,6 +73,7 @@ private:
     const LookAndFeelScope scope;
     const juce::String pluginName;
     const juce::String versionText;
+    std::optional<juce::SharedResourcePointer<ZuLookAndFeel>> moduleLookAndFeel;
     juce::Array<juce::Component::SafePointer<juce::Component>> alsoInstalledOn;
 
     JUCE_DECLARE_NON_COPYABLE(EditorFrame)
