@@ -5,7 +5,14 @@ namespace zu
 
 double Slider_reverse::getValueFromText(const juce::String& text)
 {
-    return wrapDegrees(juce::Slider::getValueFromText(text));
+    // The slider's own parse, not an attachment's: a parameter's text-to-value
+    // would clamp 200 to 180 before the wrap could make it -160.
+    auto t = text.trimStart();
+    if (const auto suffix = getTextValueSuffix(); suffix.isNotEmpty() && t.endsWith(suffix))
+        t = t.dropLastCharacters(suffix.length());
+    while (t.startsWithChar('+'))
+        t = t.substring(1).trimStart();
+    return wrapDegrees(t.initialSectionContainingOnly("0123456789.,-").getDoubleValue());
 }
 
 double Slider_reverse::proportionOfLengthToValue(double proportion)

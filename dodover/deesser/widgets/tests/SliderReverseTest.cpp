@@ -2,6 +2,8 @@
 #include "zu/gui/ZuLookAndFeel.h"
 #include "zu/testing/Rendering.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -29,12 +31,18 @@ TEST(Slider_reverse, TypedAnglesAreWrappedIntoPlusMinus180)
     EXPECT_DOUBLE_EQ(slider.getValueFromText(juce::String::fromUTF8(" 200\xc2\xb0")), -160.0);
 }
 
-TEST(Slider_reverse, WrapsWhateverParseTheSliderWasGiven)
+TEST(Slider_reverse, TypedAnglesWrapBeforeTheAttachedParameterClampsThem)
 {
-    // Attachments replace the slider's parse with the parameter's.
+    juce::AudioParameterFloat azimuth(juce::ParameterID{"azimuth", 1}, "Azimuth",
+                                      juce::NormalisableRange<float>(-180.0f, 180.0f, 0.1f), 0.0f);
     zu::Slider_reverse slider;
-    slider.valueFromTextFunction = [](const juce::String& text) { return text.getDoubleValue() * 2.0; };
-    EXPECT_DOUBLE_EQ(slider.getValueFromText("100"), -160.0);
+    juce::SliderParameterAttachment attachment(azimuth, slider);
+
+    for (const auto& c : {TypedAngle{"200", -160.0}, TypedAngle{"-190", 170.0}, TypedAngle{"540", -180.0}})
+    {
+        slider.setValue(slider.getValueFromText(c.text), juce::sendNotificationSync);
+        EXPECT_NEAR(azimuth.get(), c.value, 1.0e-4) << c.text;
+    }
 }
 
 TEST(Slider_reverse, MirrorsPositionsAndValues)
