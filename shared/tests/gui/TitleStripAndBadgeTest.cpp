@@ -2,6 +2,7 @@
 // the fixture's editor (350 x 190, strip from y 150) and on lone badges.
 
 #include "FixtureAudioProcessorEditor.h"
+#include "zu/gui/EditorHeader.h"
 #include "zu/gui/OrderDisplay.h"
 #include "zu/testing/Rendering.h"
 
@@ -69,6 +70,53 @@ TEST(TitleStrip, MakerWordEndsAtTheMiddleAndTheNameStartsThere)
     EXPECT_GE(version.getRight(), 335);
     EXPECT_LE(version.getHeight(), 14); // height 15, digits only
     EXPECT_LE(version.getBottom(), 185);
+}
+
+// The title strip alone, at an editor width, with only the texts asked for.
+juce::Rectangle<int> inkOfStrip(int width, const char* name, const char* version, const ColourTest& ink)
+{
+    zu::ZuLookAndFeel lookAndFeel;
+    juce::Image image(juce::Image::ARGB, width, 40, true);
+    {
+        juce::Graphics g(image);
+        g.fillAll(zu::editorBackground());
+        auto area = image.getBounds();
+        zu::drawEditorHeader(lookAndFeel, g, area, name, version);
+    }
+    return boundsOfPixels(image, image.getBounds(), ink);
+}
+
+TEST(TitleStrip, TextsNeverOverlapTheBadgeOrEachOtherAtTheFamilysSizes)
+{
+    struct Editor
+    {
+        int width;
+        const char* name;
+        const char* version;
+    };
+    for (const auto& e : {Editor{300, "ZuRotate", "1.7.0"}, Editor{350, "ZuDeesser", "1.2.0"},
+                          Editor{375, "ZuMonitor", "1.5.0"}, Editor{450, "ZuEqualizer", "1.4.0"},
+                          Editor{475, "ZuDelay", "1.2.0"}, Editor{590, "ZuCompressor", "1.2.0"},
+                          Editor{700, "ZuRotate", "1.7.0"}})
+    {
+        SCOPED_TRACE(e.width);
+        const int middle = 10 + (e.width - 20) / 2;
+        // Every pixel the word touches, its faintest edges included, keeps
+        // a few pixels from the badge.
+        const auto maker =
+            inkOfStrip(e.width, "", "", [](juce::Colour c) { return c != zu::editorBackground(); });
+        ASSERT_FALSE(maker.isEmpty());
+        EXPECT_GE(maker.getX(), zu::titleBadgeRight + 3);
+        EXPECT_LE(maker.getRight(), middle + 1);
+        EXPECT_GE(maker.getWidth(), 80); // still a legible word
+
+        const auto name = inkOfStrip(e.width, e.name, "", greyInk);
+        const auto version = inkOfStrip(e.width, "", e.version, greyInk);
+        ASSERT_FALSE(name.isEmpty());
+        ASSERT_FALSE(version.isEmpty());
+        EXPECT_GE(name.getX(), middle);
+        EXPECT_LT(name.getRight(), version.getX());
+    }
 }
 
 TEST(OrderBadge, SitsAtTheLeftOfTheStripWithTheOrderInWhite)

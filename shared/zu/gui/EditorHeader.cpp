@@ -3,9 +3,19 @@
 namespace zu
 {
 
+juce::Font makerWordFont(const ZuLookAndFeel& lookAndFeel, float room)
+{
+    auto font = lookAndFeel.headerFont;
+    const float width = font.getStringWidthFloat("Morvane");
+    if (width > room && room > 0.0f)
+        font = font.withHeight(font.getHeight() * room / width);
+    return font;
+}
+
 void drawEditorHeader(ZuLookAndFeel& lookAndFeel, juce::Graphics& g, juce::Rectangle<int>& area,
                       const juce::String& pluginName, const juce::String& versionText)
 {
+    const int badgeRight = area.getX() + titleBadgeRight;
     area.reduce(10, 5);
 
     // The version text was set in Arial, which Linux systems lack and the
@@ -15,8 +25,8 @@ void drawEditorHeader(ZuLookAndFeel& lookAndFeel, juce::Graphics& g, juce::Recta
     g.drawText(versionText, area, juce::Justification::bottomRight, false);
 
     g.setColour(accentBlue);
-    g.setFont(lookAndFeel.headerFont);
     const auto left = area.removeFromLeft(area.getWidth() / 2);
+    g.setFont(makerWordFont(lookAndFeel, (float)(left.getRight() - badgeRight - 4)));
     g.drawText("Morvane", left.withY(left.getY() - 2).withHeight(left.getHeight() + 4),
                juce::Justification::bottomRight, false);
 
