@@ -481,7 +481,7 @@ void checkLayoutProposals(juce::AudioPluginInstance& plugin, const Expectations&
     report.check(finite, "processing after layout proposals");
 }
 
-void checkEditor(juce::AudioPluginInstance& plugin, Report& report)
+void checkEditor(juce::AudioPluginInstance& plugin, const Expectations& expected, Report& report)
 {
     for (int round = 0; round < 3; ++round)
     {
@@ -489,7 +489,10 @@ void checkEditor(juce::AudioPluginInstance& plugin, Report& report)
         if (!report.check(editor != nullptr, "editor created (round " + juce::String(round + 1) + ")"))
             return;
 
-        report.check(editor->getWidth() > 0 && editor->getHeight() > 0, "editor has a size",
+        report.check(editor->getWidth() > 0 && editor->getHeight() > 0 &&
+                         (expected.editorSize.isEmpty() ||
+                          editor->getBounds().withZeroOrigin() == expected.editorSize),
+                     "editor has its size",
                      juce::String(editor->getWidth()) + "x" + juce::String(editor->getHeight()));
 
         {

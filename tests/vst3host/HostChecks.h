@@ -31,6 +31,7 @@ struct Expectations
     juce::String version;  // not checked when empty
     juce::String category; // not checked when empty
     bool openEditor = true;
+    juce::Rectangle<int> editorSize; // not checked when empty
     bool proposeLayouts = true;
     ChannelProbe probe = ChannelProbe::identity;
     juce::StringPairArray passThrough; // parameter name -> value text
@@ -57,6 +58,6 @@ void checkForeignStateIgnored(juce::AudioPluginInstance&, Report&);
 void checkProcessing(juce::AudioPluginInstance&, const Expectations&, Report&);
 void checkChannelsKeepTheirIndex(juce::AudioPluginInstance&, const Expectations&, Report&);
 void checkLayoutProposals(juce::AudioPluginInstance&, const Expectations&, Report&);
-void checkEditor(juce::AudioPluginInstance&, Report&);
+void checkEditor(juce::AudioPluginInstance&, const Expectations&, Report&);
 
 } // namespace zu::host

@@ -15,6 +15,7 @@
 //   --category <A|B|...>     VST3 sub-categories the module describes
 //   --sample-rate <Hz>       rate the module is prepared at (48000); modules
 //                            whose memory grows with the rate test at a low one
+//   --editor-size <WxH>      size the editor opens at
 //   --no-editor              skip opening the editor (needs an X display)
 //   --no-layout-proposals    skip proposing bus layouts
 //   --pass-through <n=t;...> parameters (by name, value text) under which
@@ -65,6 +66,11 @@ bool parseArguments(const juce::StringArray& args, juce::String& bundle, zu::hos
             expected.category = next();
         else if (arg == "--sample-rate")
             expected.sampleRate = next().getDoubleValue();
+        else if (arg == "--editor-size")
+        {
+            const auto size = juce::StringArray::fromTokens(next(), "x", "");
+            expected.editorSize = {size[0].getIntValue(), size[1].getIntValue()};
+        }
         else if (arg == "--no-editor")
             expected.openEditor = false;
         else if (arg == "--no-layout-proposals")
@@ -132,7 +138,7 @@ int runChecks(const juce::StringArray& args)
     if (expected.proposeLayouts)
         zu::host::checkLayoutProposals(*plugin, expected, report);
     if (expected.openEditor)
-        zu::host::checkEditor(*plugin, report);
+        zu::host::checkEditor(*plugin, expected, report);
 
     plugin.reset();
     std::cout << (report.failures() == 0 ? "all checks passed"

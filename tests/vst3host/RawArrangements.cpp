@@ -28,11 +28,13 @@ bool offerBusZeroArrangement(juce::AudioPluginInstance& plugin, std::uint64_t ar
         return false;
 
     Vst::IAudioProcessor* processor = nullptr;
-    if (component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&processor)) != kResultOk ||
+    if (component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&processor)) !=
+            kResultOk ||
         processor == nullptr)
         return false;
 
-    auto current = [&](Vst::BusDirection direction) {
+    auto current = [&](Vst::BusDirection direction)
+    {
         std::vector<Vst::SpeakerArrangement> arrangements(
             (size_t)component->getBusCount(Vst::kAudio, direction), Vst::SpeakerArrangement{});
         for (size_t bus = 0; bus < arrangements.size(); ++bus)

@@ -12,7 +12,8 @@ namespace zu::host
     mask, one bit a channel), with the other buses as they are. Returns
     whether the module took it; the module's arrangement is put back
     afterwards. Message thread, inactive processor. */
-bool offerBusZeroArrangement(juce::AudioPluginInstance& plugin, std::uint64_t arrangement, bool outputToo = true);
+bool offerBusZeroArrangement(juce::AudioPluginInstance& plugin, std::uint64_t arrangement,
+                             bool outputToo = true);
 
 /** The lowest n speaker bits: how hosts lay out a wide bus that no named
     arrangement covers. */
