@@ -1,46 +1,321 @@
-// Prints the CPU share of one core that the monitor's binaural method takes
-// at order 7 and 48 kHz, for 64- and 512-sample blocks. Not run by CTest.
+// Prints what the monitor costs, as a share of one core, measured through
+// processBlock as a host calls it (64 channels of noise, 48 kHz), next to
+// plain references measured in the same run:
+// - binaural at order 7 with 512- and 64-sample blocks, against a plain
+//   frequency-domain convolution written here: per block 64 forward and 2
+//   inverse transforms of the smallest power of two that holds the block
+//   and the response, the ears summed in the frequency domain;
+// - binaural and FIR UHJ at 64-sample blocks prepared for 64 and for 8192;
+// - how long 262,144 blocks of 64 samples take prepared for 8192 (the VST3
+//   validator's silence-flag test on four input buses).
+// Cases run in interleaved rounds; each figure is the median of its rounds.
+// Not run by CTest.
 
+#include "EmbeddedHrirs.h"
+#include "BinauralDecoder.h"
 #include "Rera2zozadeAudioProcessor.h"
 
 #include <juce_events/juce_events.h>
 
+#include <fftw3.h>
+
+#include <algorithm>
 #include <chrono>
+#include <complex>
+#include <functional>
+#include <iomanip>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace
 {
 
-double cpuShare(int blockSize)
+constexpr double rate = 48000.0;
+constexpr int channels = 64;
+constexpr int binaural = 3, firUhj = 2; // "method" values
+
+using Clock = std::chrono::steady_clock;
+
+juce::AudioBuffer<float> makeNoise(int samples)
 {
-    zu::FixedHostEnvironment host;
-    host.wrapper = juce::AudioProcessor::wrapperType_VST3;
-    zu::ScopedHostEnvironment scoped(host);
-
-    constexpr double rate = 48000.0;
-    zu::monitor::Rera2zozadeAudioProcessor monitor{juce::File()};
-    auto* method = monitor.parameters.getParameter("method");
-    method->setValueNotifyingHost(method->convertTo0to1(3.0f));
-    monitor.prepareToPlay(rate, blockSize);
-
-    juce::AudioBuffer<float> buffer(64, blockSize);
-    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> noise(channels, samples);
     std::mt19937 rng(1);
-    std::uniform_real_distribution<float> noise(-0.25f, 0.25f);
+    std::uniform_real_distribution<float> uniform(-0.25f, 0.25f);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < samples; ++i)
+            noise.setSample(ch, i, uniform(rng));
+    return noise;
+}
 
-    const int blocks = (int)(20.0 * rate / blockSize); // 20 s of audio
-    std::chrono::duration<double> spent{0};
+const juce::AudioBuffer<float>& noiseSource()
+{
+    static const auto noise = makeNoise(1 << 16);
+    return noise;
+}
+
+/** Something that processes 64 channels in place, block by block. */
+struct Subject
+{
+    virtual ~Subject() = default;
+    virtual void process(juce::AudioBuffer<float>& block) = 0;
+};
+
+/** Seconds spent per second of audio: `seconds` of noise through the
+    subject in blocks, timing the calls only. */
+double costOf(Subject& subject, int blockSize, double seconds)
+{
+    const auto& noise = noiseSource();
+    juce::AudioBuffer<float> block(channels, blockSize);
+    const int blocks = juce::jmax(1, (int)(seconds * rate / blockSize));
+    Clock::duration spent{};
+    int position = 0;
     for (int b = 0; b < blocks; ++b)
     {
-        for (int ch = 0; ch < 64; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample(ch, i, noise(rng));
-        const auto start = std::chrono::steady_clock::now();
-        monitor.processBlock(buffer, midi);
-        spent += std::chrono::steady_clock::now() - start;
+        if (position + blockSize > noise.getNumSamples())
+            position = 0;
+        for (int ch = 0; ch < channels; ++ch)
+            block.copyFrom(ch, 0, noise, ch, position, blockSize);
+        position += blockSize;
+        const auto start = Clock::now();
+        subject.process(block);
+        spent += Clock::now() - start;
     }
-    return spent.count() / (blocks * blockSize / rate);
+    return std::chrono::duration<double>(spent).count() / (blocks * blockSize / rate);
+}
+
+/** The monitor in a VST3 host, prepared for `preparedBlock`. */
+struct Monitor final : Subject
+{
+    Monitor(int method, int preparedBlock)
+    {
+        host.wrapper = juce::AudioProcessor::wrapperType_VST3;
+        scoped = std::make_unique<zu::ScopedHostEnvironment>(host);
+        processor = std::make_unique<zu::monitor::Rera2zozadeAudioProcessor>(juce::File());
+        auto* parameter = processor->parameters.getParameter("method");
+        parameter->setValueNotifyingHost(parameter->convertTo0to1((float)method));
+        processor->prepareToPlay(rate, preparedBlock);
+    }
+
+    void process(juce::AudioBuffer<float>& block) override { processor->processBlock(block, midi); }
+
+    zu::FixedHostEnvironment host;
+    std::unique_ptr<zu::ScopedHostEnvironment> scoped;
+    std::unique_ptr<zu::monitor::Rera2zozadeAudioProcessor> processor;
+    juce::MidiBuffer midi;
+};
+
+/** The FFT the plain reference runs on: FFTW's real transforms, planned
+    for aligned arrays, or the framework's wrapper of the same library. */
+struct ReferenceFft
+{
+    virtual ~ReferenceFft() = default;
+    // time (size floats) -> bins (size / 2 + 1 complex), unscaled.
+    virtual void forward(const float* time, std::complex<float>* bins) = 0;
+    // bins -> time, unscaled (a round trip multiplies by size).
+    virtual void inverse(const std::complex<float>* bins, float* time) = 0;
+};
+
+struct FftwReference final : ReferenceFft
+{
+    explicit FftwReference(int size)
+    {
+        auto* time = fftwf_alloc_real((size_t)size);
+        auto* bins = fftwf_alloc_complex((size_t)size / 2 + 1);
+        forwardPlan = fftwf_plan_dft_r2c_1d(size, time, bins, FFTW_MEASURE);
+        inversePlan = fftwf_plan_dft_c2r_1d(size, bins, time, FFTW_MEASURE);
+        fftwf_free(time);
+        fftwf_free(bins);
+    }
+    ~FftwReference() override
+    {
+        fftwf_destroy_plan(forwardPlan);
+        fftwf_destroy_plan(inversePlan);
+    }
+    void forward(const float* time, std::complex<float>* bins) override
+    {
+        fftwf_execute_dft_r2c(forwardPlan, const_cast<float*>(time), reinterpret_cast<fftwf_complex*>(bins));
+    }
+    void inverse(const std::complex<float>* bins, float* time) override
+    {
+        fftwf_execute_dft_c2r(inversePlan,
+                              reinterpret_cast<fftwf_complex*>(const_cast<std::complex<float>*>(bins)), time);
+    }
+    fftwf_plan forwardPlan, inversePlan;
+};
+
+struct JuceFftReference final : ReferenceFft
+{
+    explicit JuceFftReference(int size) : fft(juce::roundToInt(std::log2(size))), n(size), work(2 * (size_t)size)
+    {
+    }
+    void forward(const float* time, std::complex<float>* bins) override
+    {
+        std::copy(time, time + n, work.begin());
+        fft.performRealOnlyForwardTransform(work.data(), true);
+        std::copy_n(reinterpret_cast<std::complex<float>*>(work.data()), n / 2 + 1, bins);
+    }
+    void inverse(const std::complex<float>* bins, float* time) override
+    {
+        std::copy_n(bins, n / 2 + 1, reinterpret_cast<std::complex<float>*>(work.data()));
+        for (int i = n / 2 + 1; i < n; ++i)
+            reinterpret_cast<std::complex<float>*>(work.data())[i] =
+                std::conj(reinterpret_cast<std::complex<float>*>(work.data())[n - i]);
+        fft.performRealOnlyInverseTransform(work.data());
+        // The framework scales its inverse by 1 / size; undo it to match FFTW.
+        for (int i = 0; i < n; ++i)
+            time[i] = work[(size_t)i] * (float)n;
+    }
+    juce::dsp::FFT fft;
+    int n;
+    std::vector<float> work;
+};
+
+/** Arrays for FFTW's transforms, aligned as its plans expect. */
+template <typename T>
+struct AlignedArray
+{
+    explicit AlignedArray(size_t n = 0) { resize(n); }
+    ~AlignedArray() { fftwf_free(data); }
+    AlignedArray(const AlignedArray&) = delete;
+    AlignedArray& operator=(const AlignedArray&) = delete;
+    void resize(size_t n)
+    {
+        fftwf_free(data);
+        data = static_cast<T*>(fftwf_malloc(juce::jmax((size_t)1, n) * sizeof(T)));
+        size = n;
+        std::fill(data, data + n, T());
+    }
+    T& operator[](size_t i) { return data[i]; }
+    T* begin() { return data; }
+    T* end() { return data + size; }
+    T* data = nullptr;
+    size_t size = 0;
+};
+
+/** The plain reference: one unpartitioned overlap-add convolution per block,
+    64 forward transforms, the channels summed into the two ears' spectra
+    with the right-ear signs, 2 inverse transforms. */
+struct PlainBinaural final : Subject
+{
+    PlainBinaural(int blockSize, bool useFftw) : block(blockSize)
+    {
+        const auto hrirs = zu::monitor::readEmbeddedHrir(7, (int)rate);
+        const int length = hrirs.getNumSamples();
+        size = juce::nextPowerOfTwo(blockSize + length - 1);
+        bins = size / 2 + 1;
+        if (useFftw)
+            fft = std::make_unique<FftwReference>(size);
+        else
+            fft = std::make_unique<JuceFftReference>(size);
+
+        time.resize((size_t)size);
+        spectrum.resize((size_t)bins);
+        responses.resize((size_t)channels * bins);
+        for (int k = 0; k < channels; ++k)
+        {
+            std::fill(time.begin(), time.end(), 0.0f);
+            std::copy_n(hrirs.getReadPointer(k), length, time.begin());
+            fft->forward(time.data, spectrum.data);
+            for (int b = 0; b < bins; ++b)
+                responses[(size_t)k * bins + b] = spectrum[(size_t)b] / (float)size;
+        }
+        positive.resize((size_t)bins);
+        negative.resize((size_t)bins);
+        ear.resize((size_t)bins);
+        left.resize((size_t)size);
+        right.resize((size_t)size);
+        overlap.resize(2 * (size_t)size);
+    }
+
+    void process(juce::AudioBuffer<float>& buffer) override
+    {
+        std::fill(positive.begin(), positive.end(), std::complex<float>());
+        std::fill(negative.begin(), negative.end(), std::complex<float>());
+        std::fill(time.begin() + block, time.end(), 0.0f);
+        for (int k = 0; k < channels; ++k)
+        {
+            std::copy_n(buffer.getReadPointer(k), block, time.begin());
+            fft->forward(time.data, spectrum.data);
+            auto& sum = zu::monitor::rightEarSign(k) < 0.0f ? negative : positive;
+            const auto* h = &responses[(size_t)k * bins];
+            for (int b = 0; b < bins; ++b)
+                sum[(size_t)b] += spectrum[(size_t)b] * h[b];
+        }
+        for (int b = 0; b < bins; ++b)
+            ear[(size_t)b] = positive[(size_t)b] + negative[(size_t)b];
+        fft->inverse(ear.data, left.data);
+        for (int b = 0; b < bins; ++b)
+            ear[(size_t)b] = positive[(size_t)b] - negative[(size_t)b];
+        fft->inverse(ear.data, right.data);
+
+        // Overlap-add: the tail of each ear waits for the next blocks.
+        float* tailLeft = overlap.data;
+        float* tailRight = overlap.data + size;
+        float* outLeft = buffer.getWritePointer(0);
+        float* outRight = buffer.getWritePointer(1);
+        for (int i = 0; i < block; ++i)
+        {
+            outLeft[i] = left[(size_t)i] + tailLeft[i];
+            outRight[i] = right[(size_t)i] + tailRight[i];
+        }
+        for (int i = 0; i < size - block; ++i)
+        {
+            tailLeft[i] = tailLeft[i + block] + left[(size_t)(i + block)];
+            tailRight[i] = tailRight[i + block] + right[(size_t)(i + block)];
+        }
+        std::fill(tailLeft + size - block, tailLeft + size, 0.0f);
+        std::fill(tailRight + size - block, tailRight + size, 0.0f);
+        for (int ch = 2; ch < channels; ++ch)
+            buffer.clear(ch, 0, block);
+    }
+
+    int block, size = 0, bins = 0;
+    std::unique_ptr<ReferenceFft> fft;
+    AlignedArray<float> time, left, right, overlap;
+    AlignedArray<std::complex<float>> spectrum, responses, positive, negative, ear;
+};
+
+struct Case
+{
+    std::string name;
+    int blockSize;
+    std::function<std::unique_ptr<Subject>()> make;
+    double seconds;
+};
+
+std::map<std::string, double> runInterleaved(const std::vector<Case>& cases, int rounds)
+{
+    std::vector<std::unique_ptr<Subject>> subjects;
+    for (const auto& c : cases)
+        subjects.push_back(c.make());
+    std::map<std::string, std::vector<double>> figures;
+    for (int round = 0; round < rounds; ++round)
+        for (size_t i = 0; i < cases.size(); ++i)
+            figures[cases[i].name].push_back(costOf(*subjects[i], cases[i].blockSize, cases[i].seconds));
+
+    std::map<std::string, double> medians;
+    for (auto& [name, values] : figures)
+    {
+        std::sort(values.begin(), values.end());
+        medians[name] = values[values.size() / 2];
+    }
+    return medians;
+}
+
+void printCost(const std::string& name, double cost)
+{
+    std::cout << "  " << std::left << std::setw(58) << name << std::right << std::fixed << std::setprecision(2)
+              << std::setw(8) << 100.0 * cost << " % of one core\n";
+}
+
+void printRatio(const std::string& name, double ratio, double aim)
+{
+    std::cout << "  " << std::left << std::setw(58) << name << std::right << std::fixed << std::setprecision(2)
+              << std::setw(8) << ratio << "   (aim: at most " << aim << ")\n";
 }
 
 } // namespace
@@ -48,8 +323,72 @@ double cpuShare(int blockSize)
 int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    for (int blockSize : {64, 512})
-        std::cout << "binaural, order 7, 48 kHz, " << blockSize
-                  << "-sample blocks: " << 100.0 * cpuShare(blockSize) << " % of one core" << std::endl;
+    // The framework's convolutions plan their transforms on their own
+    // thread while this one plans the reference's.
+    fftwf_make_planner_thread_safe();
+    constexpr int rounds = 5;
+
+    std::cout << "Binaural, order 7, 48 kHz, against the plain frequency-domain reference\n";
+    std::vector<Case> cases;
+    for (int block : {512, 64})
+    {
+        const auto b = std::to_string(block);
+        cases.push_back({"binaural processBlock, " + b, block,
+                         [block] { return std::make_unique<Monitor>(binaural, block); }, 1.0});
+        cases.push_back({"reference (FFTW), " + b, block,
+                         [block] { return std::make_unique<PlainBinaural>(block, true); }, 1.0});
+        cases.push_back({"reference (framework FFT), " + b, block,
+                         [block] { return std::make_unique<PlainBinaural>(block, false); }, 1.0});
+    }
+    auto figures = runInterleaved(cases, rounds);
+    for (int block : {512, 64})
+    {
+        const auto b = std::to_string(block);
+        printCost("binaural processBlock, " + b + "-sample blocks", figures["binaural processBlock, " + b]);
+        printCost("reference, FFTW planned for aligned arrays", figures["reference (FFTW), " + b]);
+        printCost("reference, framework FFT", figures["reference (framework FFT), " + b]);
+        printRatio("ratio to the FFTW reference",
+                   figures["binaural processBlock, " + b] / figures["reference (FFTW), " + b], 1.2);
+        printRatio("ratio to the framework-FFT reference",
+                   figures["binaural processBlock, " + b] / figures["reference (framework FFT), " + b], 1.2);
+    }
+
+    std::cout << "\n64-sample blocks, prepared for 64 and for 8192\n";
+    std::vector<Case> prepared;
+    for (int method : {binaural, firUhj})
+        for (int preparedBlock : {64, 8192})
+        {
+            const auto name = std::string(method == binaural ? "binaural" : "FIR UHJ") + ", prepared for " +
+                              std::to_string(preparedBlock);
+            prepared.push_back({name, 64,
+                                [method, preparedBlock] { return std::make_unique<Monitor>(method, preparedBlock); },
+                                0.5});
+        }
+    figures = runInterleaved(prepared, rounds);
+    for (const char* method : {"binaural", "FIR UHJ"})
+    {
+        const std::string m = method;
+        printCost(m + ", prepared for 64", figures[m + ", prepared for 64"]);
+        printCost(m + ", prepared for 8192", figures[m + ", prepared for 8192"]);
+        printRatio(m + ": 8192 / 64", figures[m + ", prepared for 8192"] / figures[m + ", prepared for 64"], 1.3);
+    }
+
+    // The validator's silence-flag test: 2^16 silent blocks on each of four
+    // input buses, prepared for 8192, the default method. Timed on a sample
+    // of the blocks and scaled.
+    {
+        Monitor monitor(binaural, 8192);
+        juce::AudioBuffer<float> silence(channels, 64);
+        constexpr int sample = 8192, total = 262144;
+        const auto start = Clock::now();
+        for (int b = 0; b < sample; ++b)
+        {
+            silence.clear();
+            monitor.process(silence);
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        std::cout << "\n262,144 silent blocks of 64 samples, binaural, prepared for 8192: about "
+                  << std::setprecision(1) << seconds * total / sample << " s\n";
+    }
     return 0;
 }
