@@ -1,99 +1,343 @@
-#include "BinauralDecoder.h"
+#include "monitor/BinauralDecoder.h"
 
-#include <thread>
+#include <algorithm>
+#include <array>
 
 namespace zu::monitor
 {
-
-BinauralDecoder::BinauralDecoder(juce::dsp::ConvolutionMessageQueue& queue)
+namespace
 {
-    for (auto& convolver : convolvers)
-        convolver = std::make_unique<juce::dsp::Convolution>(queue);
+
+constexpr int binCount = BinauralDecoder::partitionSize + 1;
+constexpr std::size_t spectrumStride = alignedSpectrumFloats(binCount);
+constexpr std::size_t windowLength = 2 * BinauralDecoder::partitionSize;
+constexpr double crossfadeSeconds = 0.05;
+
+const std::array<bool, BinauralDecoder::maxChannels>& negatedInRightEar()
+{
+    static const auto table = []
+    {
+        std::array<bool, BinauralDecoder::maxChannels> negated{};
+        for (int k = 0; k < BinauralDecoder::maxChannels; ++k)
+            negated[(size_t)k] = rightEarSign(k) < 0.0f;
+        return negated;
+    }();
+    return table;
 }
 
-void BinauralDecoder::prepare(double sampleRate, int maximumBlockSize, int channels)
+// sum += x h over interleaved complex bins, h in the filters' layout;
+// written so that the compiler vectorises it without shuffling h.
+void multiplyAdd(const float* __restrict x, const float* __restrict h, std::size_t half,
+                 float* __restrict sum) noexcept
 {
-    spec = {sampleRate, (juce::uint32)maximumBlockSize, 1};
-    responseRate = sampleRate;
-    preparedChannels = juce::jlimit(0, maxChannels, channels);
-    for (int k = 0; k < preparedChannels; ++k)
-        convolvers[(size_t)k]->prepare(spec);
+    const float* __restrict doubledReal = h;
+    const float* __restrict signedImaginary = h + half;
+    for (int b = 0; b < 2 * binCount; b += 2)
+    {
+        sum[b] += x[b] * doubledReal[b] + x[b + 1] * signedImaginary[b];
+        sum[b + 1] += x[b + 1] * doubledReal[b + 1] + x[b] * signedImaginary[b + 1];
+    }
+}
+
+void clear(float* data, std::size_t count) noexcept
+{
+    std::fill(data, data + count, 0.0f);
+}
+
+} // namespace
+
+/** The spectra of each channel's latest partitions, the current one at
+    `head` (held by the decoder), older ones before it, in a ring. */
+struct BinauralDecoder::History
+{
+    explicit History(int partitions)
+        : capacity(partitions), spectra((std::size_t)maxChannels * (std::size_t)partitions * spectrumStride)
+    {
+    }
+
+    float* slot(int channel, int index) noexcept
+    {
+        return spectra.data() + ((std::size_t)channel * (std::size_t)capacity + (std::size_t)index) * spectrumStride;
+    }
+
+    const int capacity;
+    AlignedFloats spectra;
+};
+
+/** A posted set on its way to the audio thread, and what the audio thread
+    gave up for it on the way back. */
+struct BinauralDecoder::Delivery
+{
+    std::unique_ptr<BinauralFilters> filters;
+    std::unique_ptr<History> history; // present when the set needs more partitions than held
+};
+
+/** One set's sums: the spectra of the older partitions (formed once per
+    partition), the full sums, and the ears in time. */
+struct BinauralDecoder::Ears
+{
+    AlignedFloats tailPositive{spectrumStride}, tailNegative{spectrumStride};
+    AlignedFloats positive{spectrumStride}, negative{spectrumStride};
+    AlignedFloats left{windowLength}, right{windowLength};
+};
+
+BinauralDecoder::BinauralDecoder()
+    : ears(std::make_unique<Ears>()), fadingEars(std::make_unique<Ears>())
+{
+    negatedInRightEar();
+}
+
+BinauralDecoder::~BinauralDecoder()
+{
+    delete outgoing;
+    delete pending.exchange(nullptr);
+    delete retired.exchange(nullptr);
+}
+
+void BinauralDecoder::prepare(const juce::dsp::ProcessSpec& spec)
+{
+    preparedChannels = juce::jlimit(0, maxChannels, (int)spec.numChannels);
+    fadeLength = juce::jmax(1, juce::roundToInt(crossfadeSeconds * spec.sampleRate));
+    if (windows.size() == 0)
+        windows = AlignedFloats((std::size_t)maxChannels * windowLength);
+    if (history == nullptr)
+    {
+        historyCapacity = juce::jmax(1, historyCapacity);
+        history = std::make_unique<History>(historyCapacity);
+    }
+    reset();
 }
 
 void BinauralDecoder::reset()
 {
-    for (int k = 0; k < preparedChannels; ++k)
-        convolvers[(size_t)k]->reset();
+    finishCrossfade();
+    fill = 0;
+    head = 0;
+    activeChannels = 0; // channels are cleared as they come into use
 }
 
-void BinauralDecoder::hand(BinauralResponses& responses)
+void BinauralDecoder::install(const BinauralResponses& responses)
 {
-    // Responses are given at the processing rate, so nothing is resampled.
-    // Convolvers that were never prepared never process: they get nothing.
-    const int count = juce::jmin(responses.count, preparedChannels);
-    for (int k = 0; k < count; ++k)
+    auto set = std::make_unique<BinauralFilters>(responses, fft);
+    delete pending.exchange(nullptr);
+    collectGarbage();
+    delete outgoing;
+    outgoing = nullptr;
+
+    if (history == nullptr || history->capacity < set->partitions())
     {
-        auto& convolver = *convolvers[(size_t)k];
-        convolver.loadImpulseResponse(std::move(responses.responses[(size_t)k]), responseRate,
-                                      juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::no,
-                                      juce::dsp::Convolution::Normalise::no);
-        convolver.reset();
+        historyCapacity = juce::jmax(historyCapacity, set->partitions());
+        history = std::make_unique<History>(historyCapacity);
+        activeChannels = 0;
     }
-    responses.count = 0;
+    filters = std::move(set);
+    if (fill > 0)
+        accumulateTails(*filters, *ears);
 }
 
-void BinauralDecoder::install(BinauralResponses&& responses)
+void BinauralDecoder::post(const BinauralResponses& responses)
 {
-    // A posted set not yet taken is older than this one.
-    slotState.store(empty);
-    const int count = juce::jmin(responses.count, preparedChannels);
-    hand(responses);
-    // prepare() runs the queued loads and builds each engine from them.
-    for (int k = 0; k < count; ++k)
-        convolvers[(size_t)k]->prepare(spec);
-}
+    collectGarbage();
 
-void BinauralDecoder::post(BinauralResponses&& responses)
-{
-    for (;;)
+    auto delivery = std::make_unique<Delivery>();
+    delivery->filters = std::make_unique<BinauralFilters>(responses, fft);
+    if (delivery->filters->partitions() > historyCapacity)
     {
-        int state = slotState.load();
-        if ((state == empty || state == ready) && slotState.compare_exchange_weak(state, filling))
-            break;
-        std::this_thread::yield(); // the audio thread is taking the slot
+        historyCapacity = delivery->filters->partitions();
+        delivery->history = std::make_unique<History>(historyCapacity);
     }
 
-    // Buffers left in the slot (a set never taken) are freed here.
-    for (int k = 0; k < maxChannels; ++k)
-        slot.responses[(size_t)k] = std::move(responses.responses[(size_t)k]);
-    slot.count = responses.count;
-    slotState.store(ready);
+    // A set never taken is replaced; a larger history it carried is still owed.
+    std::unique_ptr<Delivery> untaken(pending.exchange(nullptr));
+    if (untaken != nullptr && untaken->history != nullptr && delivery->history == nullptr)
+        delivery->history = std::move(untaken->history);
+    pending.store(delivery.release());
+}
+
+void BinauralDecoder::collectGarbage()
+{
+    delete retired.exchange(nullptr);
+}
+
+void BinauralDecoder::finishCrossfade()
+{
+    if (outgoing != nullptr)
+    {
+        // Empty: a set is taken only when it is, and only this thread fills it.
+        retired.store(outgoing);
+        outgoing = nullptr;
+    }
+    fadePosition = 0;
 }
 
 void BinauralDecoder::takePosted()
 {
-    int state = ready;
-    if (!slotState.compare_exchange_strong(state, taking))
+    if (outgoing != nullptr || retired.load() != nullptr)
+        return; // a crossfade runs, or the last one's leftovers are not collected yet
+
+    Delivery* delivery = pending.exchange(nullptr);
+    if (delivery == nullptr)
         return;
-    hand(slot);
-    slotState.store(empty);
     taken.fetch_add(1);
+
+    if (delivery->history != nullptr)
+    {
+        // The input history carries over to the larger ring.
+        auto& larger = *delivery->history;
+        for (int k = 0; k < activeChannels; ++k)
+            for (int ago = 0; ago < history->capacity; ++ago)
+            {
+                const float* from = history->slot(k, (head - ago + history->capacity) % history->capacity);
+                std::copy(from, from + spectrumStride, larger.slot(k, (head - ago + larger.capacity) % larger.capacity));
+            }
+        std::swap(history, delivery->history);
+    }
+
+    std::swap(filters, delivery->filters);
+    outgoing = delivery;
+    if (outgoing->filters == nullptr)
+    {
+        finishCrossfade();
+    }
+    else
+    {
+        // The old set keeps the sums formed for this partition; the new one
+        // gets its own.
+        std::swap(ears, fadingEars);
+        fadePosition = 0;
+    }
+    if (fill > 0)
+        accumulateTails(*filters, *ears);
 }
 
-void BinauralDecoder::process(juce::AudioBuffer<float>& work, int channels, juce::AudioBuffer<float>& output,
+void BinauralDecoder::activateChannels(int count)
+{
+    for (int k = activeChannels; k < count; ++k)
+    {
+        clear(windows.data() + (std::size_t)k * windowLength, windowLength);
+        clear(history->slot(k, 0), (std::size_t)history->capacity * spectrumStride);
+    }
+    activeChannels = count;
+}
+
+float* BinauralDecoder::historySlot(int channel, int partitionsAgo) const noexcept
+{
+    return history->slot(channel, (head - partitionsAgo + history->capacity) % history->capacity);
+}
+
+void BinauralDecoder::accumulateTails(const BinauralFilters& set, Ears& sums) const
+{
+    clear(sums.tailPositive.data(), spectrumStride);
+    clear(sums.tailNegative.data(), spectrumStride);
+    const auto& negated = negatedInRightEar();
+    const int channels = juce::jmin(activeChannels, set.channels());
+    for (int k = 0; k < channels; ++k)
+    {
+        float* sum = negated[(size_t)k] ? sums.tailNegative.data() : sums.tailPositive.data();
+        for (int j = 1; j < set.partitions(); ++j)
+            multiplyAdd(historySlot(k, j), set.spectrum(k, j), set.halfStride(), sum);
+    }
+}
+
+void BinauralDecoder::startPartition()
+{
+    accumulateTails(*filters, *ears);
+    if (outgoing != nullptr)
+        accumulateTails(*outgoing->filters, *fadingEars);
+}
+
+void BinauralDecoder::renderEars(const BinauralFilters& set, Ears& sums)
+{
+    float* positive = sums.positive.data();
+    float* negative = sums.negative.data();
+    std::copy(sums.tailPositive.data(), sums.tailPositive.data() + spectrumStride, positive);
+    std::copy(sums.tailNegative.data(), sums.tailNegative.data() + spectrumStride, negative);
+
+    const auto& negated = negatedInRightEar();
+    const int channels = juce::jmin(activeChannels, set.channels());
+    for (int k = 0; k < channels; ++k)
+        multiplyAdd(historySlot(k, 0), set.spectrum(k, 0), set.halfStride(), negated[(size_t)k] ? negative : positive);
+
+    for (int b = 0; b < 2 * binCount; ++b)
+    {
+        const float p = positive[b], n = negative[b];
+        positive[b] = p + n;
+        negative[b] = p - n;
+    }
+    fft.inverse(positive, sums.left.data());
+    fft.inverse(negative, sums.right.data());
+}
+
+void BinauralDecoder::process(const juce::AudioBuffer<float>& input, int channels, juce::AudioBuffer<float>& output,
                               int numSamples)
 {
+    if (history == nullptr)
+        return; // never prepared
     takePosted();
+    if (filters == nullptr || output.getNumChannels() < 2)
+        return;
 
-    const int count = juce::jmin(channels, preparedChannels, work.getNumChannels());
-    for (int k = 0; k < count; ++k)
+    const int used = juce::jmax(filters->channels(), outgoing != nullptr ? outgoing->filters->channels() : 0);
+    const int wanted = juce::jmin(channels, preparedChannels, input.getNumChannels(), used);
+    if (wanted > activeChannels)
+        activateChannels(wanted);
+    activeChannels = wanted;
+
+    float* left = output.getWritePointer(0);
+    float* right = output.getWritePointer(1);
+    constexpr int partition = partitionSize;
+
+    for (int done = 0; done < numSamples;)
     {
-        float* samples = work.getWritePointer(k);
-        juce::dsp::AudioBlock<float> block(&samples, 1, (size_t)numSamples);
-        convolvers[(size_t)k]->process(juce::dsp::ProcessContextReplacing<float>(block));
+        const int length = juce::jmin(numSamples - done, partition - fill);
+        if (fill == 0)
+            startPartition();
 
-        output.addFrom(0, 0, work, k, 0, numSamples, 1.0f);
-        output.addFrom(1, 0, work, k, 0, numSamples, rightEarSign(k));
+        for (int k = 0; k < activeChannels; ++k)
+        {
+            float* window = windows.data() + (std::size_t)k * windowLength;
+            std::copy(input.getReadPointer(k, done), input.getReadPointer(k, done) + length,
+                      window + partition + fill);
+            fft.forward(window, historySlot(k, 0));
+        }
+
+        renderEars(*filters, *ears);
+        const float* newLeft = ears->left.data() + partition + fill;
+        const float* newRight = ears->right.data() + partition + fill;
+        if (outgoing == nullptr)
+        {
+            juce::FloatVectorOperations::add(left + done, newLeft, length);
+            juce::FloatVectorOperations::add(right + done, newRight, length);
+        }
+        else
+        {
+            renderEars(*outgoing->filters, *fadingEars);
+            const float* oldLeft = fadingEars->left.data() + partition + fill;
+            const float* oldRight = fadingEars->right.data() + partition + fill;
+            for (int i = 0; i < length; ++i)
+            {
+                const float g = juce::jmin(1.0f, (float)(fadePosition + i + 1) / (float)fadeLength);
+                left[done + i] += oldLeft[i] + g * (newLeft[i] - oldLeft[i]);
+                right[done + i] += oldRight[i] + g * (newRight[i] - oldRight[i]);
+            }
+            fadePosition += length;
+        }
+
+        fill += length;
+        done += length;
+        if (fill == partition)
+        {
+            for (int k = 0; k < activeChannels; ++k)
+            {
+                float* window = windows.data() + (std::size_t)k * windowLength;
+                std::copy(window + partition, window + windowLength, window);
+                clear(window + partition, (std::size_t)partition);
+            }
+            head = (head + 1) % history->capacity;
+            fill = 0;
+        }
+        if (outgoing != nullptr && fadePosition >= fadeLength)
+            finishCrossfade();
     }
 }
 

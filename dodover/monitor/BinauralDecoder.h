@@ -1,8 +1,10 @@
 #pragma once
 
+#include "monitor/BinauralFilters.h"
+#include "monitor/RealFft.h"
+
 #include <juce_dsp/juce_dsp.h>
 
-#include <array>
 #include <atomic>
 #include <memory>
 
@@ -20,79 +22,95 @@ constexpr float rightEarSign(int acn)
     return acn - n * n - n < 0 ? -1.0f : 1.0f;
 }
 
-/** Mono responses for some of the binaural convolvers: entry k (k below
-    `count`) goes to convolver k. Built off the audio thread. */
-struct BinauralResponses
-{
-    static constexpr int maxChannels = 64;
-    std::array<juce::AudioBuffer<float>, maxChannels> responses;
-    int count = 0;
-};
-
 /** Binaural rendering in the spherical-harmonic domain: each ACN channel is
     convolved with its left-ear response; the left ear is the sum of the
     convolved channels, the right ear the same sum with the channels of
     negative degree negated (a left-right symmetric head).
 
-    One framework convolution (zero latency) per ACN channel, their engines
-    built on the loader thread of `queue`. New responses come two ways:
-    install() while the host does not process (the engines hold them when it
-    returns), and post() from the message thread while audio runs: a
-    wait-free single-slot hand-off that the audio thread takes at the start
-    of its next block, handing each response to its convolver (loads must be
-    synchronised with processing) and resetting it, before it processes.
-    Until the loader thread has built the new engines the convolvers keep
-    their old ones; the framework then crossfades over 50 ms. */
+    The sums are formed in the frequency domain: one forward transform per
+    channel, the products added into two spectra, P for the channels of
+    non-negative degree and N for the others, then one inverse transform per
+    ear, left = P + N, right = P - N. Uniformly partitioned overlap-save
+    with a partition of `partitionSize` samples, fixed whatever block size
+    the host announces, so a call costs in proportion to its samples (plus
+    one transform per channel for a call that ends inside a partition), and
+    responses of any length work. No latency: a call's output is complete
+    for every sample it brings, of any length down to one sample.
+
+    New responses come two ways: install() while the host does not process,
+    and post() from the message thread while audio runs. A posted set is
+    transformed on the message thread and left in a wait-free single slot;
+    the audio thread takes it at the start of a block and crossfades from
+    the old set to it over 50 ms (the channels' input history is kept, so
+    the new set plays at once on what came before). What the audio thread no
+    longer needs goes back through a second slot, freed on the message
+    thread by collectGarbage() or the next post(). The audio thread never
+    allocates, frees or waits. */
 class BinauralDecoder
 {
 public:
     static constexpr int maxChannels = BinauralResponses::maxChannels;
+    static constexpr int partitionSize = 128;
 
-    explicit BinauralDecoder(juce::dsp::ConvolutionMessageQueue& queue);
+    BinauralDecoder();
+    ~BinauralDecoder();
 
-    /** Prepares convolvers 0 to channels - 1 for the rate and block size. */
-    void prepare(double sampleRate, int maximumBlockSize, int channels);
+    /** Sizes the state for the rate and spec.numChannels input channels (at
+        most maxChannels); the block size plays no part. Not beside process(). */
+    void prepare(const juce::dsp::ProcessSpec& spec);
 
-    /** Resets the prepared convolvers. Not beside process(). */
+    /** Clears the input history and ends a crossfade. Neither allocates nor
+        frees; not beside process(). */
     void reset();
 
-    /** Hands the responses over and builds the engines at once. Only while
-        process() does not run (preparation). */
-    void install(BinauralResponses&& responses);
+    /** Replaces the responses at once. Only while process() does not run. */
+    void install(const BinauralResponses& responses);
 
-    /** Message thread, while audio may run: leaves the responses for the
-        audio thread's next block, replacing any it has not taken yet. Never
-        waits for more than the audio thread's taking of the slot. */
-    void post(BinauralResponses&& responses);
+    /** Message thread, while audio may run: transforms the responses and
+        leaves them for the audio thread's next block, replacing a set it has
+        not taken yet. Never waits. */
+    void post(const BinauralResponses& responses);
 
-    /** Audio thread: takes posted responses, then convolves channels 0 to
-        channels - 1 of `work` in place and writes the ears into output
-        channels 0 and 1 (cleared by the caller). */
-    void process(juce::AudioBuffer<float>& work, int channels, juce::AudioBuffer<float>& output,
+    /** Message thread: frees the sets and buffers the audio thread is done with. */
+    void collectGarbage();
+
+    /** Audio thread: takes a posted set, then convolves channels 0 to
+        channels - 1 of `input` and adds the ears into output channels 0 and
+        1. Silent before the first install(). */
+    void process(const juce::AudioBuffer<float>& input, int channels, juce::AudioBuffer<float>& output,
                  int numSamples);
 
-    /** Hand-offs the audio thread has taken (for tests and the editor). */
+    /** Posted sets the audio thread has taken (for tests and the editor). */
     int handOffsTaken() const noexcept { return taken.load(); }
 
 private:
-    void hand(BinauralResponses& responses);
+    struct History;
+    struct Delivery;
+    struct Ears;
+
     void takePosted();
+    void finishCrossfade();
+    void activateChannels(int count);
+    void startPartition();
+    void accumulateTails(const BinauralFilters& filters, Ears& ears) const;
+    void renderEars(const BinauralFilters& filters, Ears& ears);
+    float* historySlot(int channel, int partitionsAgo) const noexcept;
 
-    enum Slot
-    {
-        empty,
-        filling,
-        ready,
-        taking
-    };
-
-    std::array<std::unique_ptr<juce::dsp::Convolution>, maxChannels> convolvers;
-    juce::dsp::ProcessSpec spec{44100.0, 512, 1};
+    RealFft fft{2 * partitionSize};
     int preparedChannels = 0;
-    double responseRate = 44100.0;
+    int fadeLength = 2400;
 
-    BinauralResponses slot;
-    std::atomic<int> slotState{empty};
+    // Audio thread's state.
+    AlignedFloats windows;             // per channel: the previous partition, then the current one
+    std::unique_ptr<History> history;  // per channel: spectra of the latest partitions, a ring
+    std::unique_ptr<Ears> ears, fadingEars;
+    std::unique_ptr<BinauralFilters> filters;
+    Delivery* outgoing = nullptr;      // the set faded out, on its way back
+    int fill = 0, head = 0, activeChannels = 0, fadePosition = 0;
+
+    // Hand-off.
+    std::atomic<Delivery*> pending{nullptr}, retired{nullptr};
+    int historyCapacity = 0;           // message thread: the capacity every delivery guarantees
     std::atomic<int> taken{0};
 };
 

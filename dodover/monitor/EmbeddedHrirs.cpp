@@ -18,16 +18,7 @@ juce::AudioBuffer<float> readAllSamples(juce::AudioFormatReader& reader)
 
 juce::AudioBuffer<float> readEmbeddedHrir(int order, int rate)
 {
-    const auto wav = defaultHrirResource(order, rate);
-    if (!wav.isValid())
-        return {};
-
-    juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader(
-        format.createReaderFor(new juce::MemoryInputStream(wav.data, wav.size, false), true));
-    if (reader == nullptr)
-        return {};
-    return readAllSamples(*reader);
+    return readEmbeddedWav(defaultHrirResource(order, rate));
 }
 
 } // namespace zu::monitor

@@ -1,8 +1,10 @@
 #include "MonitorResources.h"
+#include "EmbeddedHrirs.h"
+#include "SupportedRates.h"
 
 #include "MonitorData.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 namespace zu::monitor
 {
@@ -30,6 +32,23 @@ EmbeddedWav delayFirResource(int rate)
 EmbeddedWav hilbertFirResource(int rate)
 {
     return namedResource("hilbertFIR", rate);
+}
+
+int firResourceRate(double sampleRate)
+{
+    return isSupportedRate(sampleRate) ? (int)sampleRate : 48000;
+}
+
+juce::AudioBuffer<float> readEmbeddedWav(EmbeddedWav resource)
+{
+    if (!resource.isValid())
+        return {};
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        format.createReaderFor(new juce::MemoryInputStream(resource.data, resource.size, false), true));
+    if (reader == nullptr)
+        return {};
+    return readAllSamples(*reader);
 }
 
 EmbeddedWav defaultHrirResource(int order, int rate)

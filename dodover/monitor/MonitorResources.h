@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <cstddef>
 
 namespace zu::monitor
@@ -21,6 +23,16 @@ EmbeddedWav delayFirResource(int rate);
 /** The FIR UHJ method's 257-tap Hilbert transformer (antisymmetric about
     index 128) for a supported rate; invalid for any other rate. */
 EmbeddedWav hilbertFirResource(int rate);
+
+/** The rate whose FIR UHJ resources serve a processing rate: the same rate
+    when it is supported, else 48000, since every rate's pair holds the same
+    taps (only the header's rate differs). */
+int firResourceRate(double sampleRate);
+
+/** Every sample of every channel of a resource, read with the framework's
+    WAV reader from the module's memory; empty for an invalid resource. Not
+    for the audio thread. */
+juce::AudioBuffer<float> readEmbeddedWav(EmbeddedWav resource);
 
 /** The default HRIR set's file for an order (1 to 7) and a supported rate:
     24-bit PCM, (order + 1)^2 channels of left-ear responses in ACN order

@@ -13,7 +13,7 @@ namespace zu::monitor
 namespace
 {
 
-constexpr int reloadPollIntervalMs = 30;
+constexpr int servicePeriodMs = 30;
 
 // floor(sqrt(channels)) - 1: the order a channel count holds completely.
 int orderOfChannels(int channels)
@@ -38,12 +38,12 @@ Rera2zozadeAudioProcessor::Rera2zozadeAudioProcessor(juce::File hrtfBaseFolder)
     parameters.state.setProperty("customHRTFPath", juce::String(), nullptr);
     parameters.state.setProperty("currentHRTF", defaultHrtfName, nullptr);
 
-    reloadPoller.startTimer(reloadPollIntervalMs);
+    serviceTimer.startTimer(servicePeriodMs);
 }
 
 Rera2zozadeAudioProcessor::~Rera2zozadeAudioProcessor()
 {
-    reloadPoller.stopTimer();
+    serviceTimer.stopTimer();
     stopThread(-1);
 }
 
@@ -54,8 +54,21 @@ int Rera2zozadeAudioProcessor::readMethod() const
 
 void Rera2zozadeAudioProcessor::applyLatencyRule(int method)
 {
+    // Telling the host takes locks and may allocate in the wrappers: the
+    // audio thread only leaves the value for the message thread.
+    requiredLatency.store(latencyForMethod(method));
+}
+
+void Rera2zozadeAudioProcessor::announceLatency()
+{
     // Notifies the host only when the value changes.
-    setLatencySamples(latencyForMethod(method));
+    setLatencySamples(requiredLatency.load());
+}
+
+void Rera2zozadeAudioProcessor::serviceMessageThread()
+{
+    announceLatency();
+    serviceHrtfReload();
 }
 
 void Rera2zozadeAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
@@ -66,18 +79,16 @@ void Rera2zozadeAudioProcessor::prepareToPlay(double sampleRate, int samplesPerB
     isSupportedSampleRate.store(supported);
 
     allpassNetwork.setUp();
-    if (supported)
-    {
-        // Resources are picked by the rate handed to this call, not by
-        // whatever rate the processor was told before.
-        const int rate = (int)sampleRate;
-        firShifter.prepare(sampleRate, maxBlock, delayFirResource(rate), hilbertFirResource(rate));
-    }
+    // Resources are picked by the rate handed to this call, not by whatever
+    // rate the processor was told before; their taps serve every rate.
+    const int firRate = firResourceRate(sampleRate);
+    firShifter.prepare({sampleRate, (juce::uint32)maxBlock, 1}, readEmbeddedWav(delayFirResource(firRate)),
+                       readEmbeddedWav(hilbertFirResource(firRate)));
 
     ambisonicInputs = ambisonicInputChannels(getBusesLayout());
 
     // The responses are in the convolvers before the first block.
-    binauralDecoder.prepare(sampleRate, maxBlock, ambisonicInputs);
+    binauralDecoder.prepare({sampleRate, (juce::uint32)maxBlock, (juce::uint32)ambisonicInputs});
     loadHrtf(parameters.state.getProperty("currentHRTF").toString(), Delivery::install);
     // The set just installed is for the published order; a later block of
     // another order asks for its own.
@@ -98,6 +109,10 @@ void Rera2zozadeAudioProcessor::reset()
     currentMethod.store(method);
     previousMethod = method;
     applyLatencyRule(method);
+    // Hosts reset on the message thread, as a rule, and then hear at once;
+    // a reset elsewhere is announced by the timer.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        announceLatency();
     firShifter.reset();
     binauralDecoder.reset();
 }
@@ -205,6 +220,7 @@ void Rera2zozadeAudioProcessor::loadHrtf(const juce::String& name)
 
 void Rera2zozadeAudioProcessor::serviceHrtfReload()
 {
+    binauralDecoder.collectGarbage();
     if (reloadRequested.exchange(false))
         loadHrtf(parameters.state.getProperty("currentHRTF").toString(), Delivery::post);
 }
@@ -264,9 +280,9 @@ void Rera2zozadeAudioProcessor::loadHrtf(const juce::String& name, Delivery deli
     }
 
     if (delivery == Delivery::install)
-        binauralDecoder.install(std::move(responses));
+        binauralDecoder.install(responses);
     else
-        binauralDecoder.post(std::move(responses));
+        binauralDecoder.post(responses);
 }
 
 bool Rera2zozadeAudioProcessor::isBusesLayoutSupported(const BusesLayout& layout) const

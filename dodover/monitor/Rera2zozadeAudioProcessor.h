@@ -24,10 +24,12 @@ namespace zu::monitor
 
     Threads: the audio thread runs processBlock; prepareToPlay and reset run
     on the host's preparing thread, never beside processBlock; the message
-    thread builds the processor and its editor, reads the atomics below and
-    serves HRIR reloads. The audio thread never reads the state tree, touches
-    files or waits: when the input's order changes in binaural mode it only
-    raises a flag that the message thread's timer picks up. The Thread base
+    thread builds the processor and its editor, reads the atomics below,
+    serves HRIR reloads and tells the host of latency changes. The audio
+    thread never reads the state tree, touches files, waits or calls the
+    host: when the input's order changes in binaural mode, or the method
+    changes the latency, it only leaves a value that the message thread's
+    timer picks up. The Thread base
     is the "SofaProcess" worker of the SOFA conversion, not started yet. */
 class Rera2zozadeAudioProcessor final : public juce::AudioProcessor, public juce::Thread
 {
@@ -58,9 +60,18 @@ public:
     void loadHrtf(const juce::String& name);
 
     /** Serves a reload the audio thread asked for (an order change in
-        binaural mode) with the set "currentHRTF" names. Called by the
-        processor's timer on the message thread. */
+        binaural mode) with the set "currentHRTF" names, and frees what the
+        binaural decoder is done with. Called by the processor's timer on
+        the message thread. */
     void serviceHrtfReload();
+
+    /** Reports the latency the current method requires to the host when it
+        changed. Called by the processor's timer on the message thread. */
+    void announceLatency();
+
+    /** What the processor's timer does on the message thread: announceLatency,
+        then serviceHrtfReload. */
+    void serviceMessageThread();
 
     /** Reloads the audio thread has asked for since construction. */
     int hrtfReloadRequests() const noexcept { return reloadRequests.load(); }
@@ -108,7 +119,7 @@ private:
     juce::dsp::ConvolutionMessageQueue convolutionQueue;
     UhjAllpassNetwork allpassNetwork;
     UhjFirPhaseShifter firShifter{convolutionQueue};
-    BinauralDecoder binauralDecoder{convolutionQueue};
+    BinauralDecoder binauralDecoder;
 
     HrtfStorage storage;
     juce::CriticalSection loadLock; // serialises loadHrtf; never taken by the audio thread
@@ -116,13 +127,15 @@ private:
     std::atomic<bool> reloadRequested{false};
     std::atomic<int> reloadRequests{0};
 
-    struct ReloadPoller final : juce::Timer
+    std::atomic<int> requiredLatency{0}; // set by the audio thread, announced by the timer
+
+    struct ServiceTimer final : juce::Timer
     {
-        explicit ReloadPoller(Rera2zozadeAudioProcessor& p) : processor(p) {}
-        void timerCallback() override { processor.serviceHrtfReload(); }
+        explicit ServiceTimer(Rera2zozadeAudioProcessor& p) : processor(p) {}
+        void timerCallback() override { processor.serviceMessageThread(); }
         Rera2zozadeAudioProcessor& processor;
     };
-    ReloadPoller reloadPoller{*this};
+    ServiceTimer serviceTimer{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Rera2zozadeAudioProcessor)
 };

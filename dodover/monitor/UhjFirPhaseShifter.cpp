@@ -9,22 +9,22 @@ namespace
 constexpr std::array<int, 3> delayedChannels{channelW, channelY, channelX};
 constexpr std::array<int, 2> shiftedChannels{channelW, channelX};
 
-void processInPlace(juce::dsp::Convolution& convolver, juce::AudioBuffer<float>& buffer, int channel,
+void processInPlace(juce::dsp::Convolution& convolver, juce::AudioBuffer<float>& buffer, int channel, int start,
                     int numSamples)
 {
-    float* samples = buffer.getWritePointer(channel);
+    float* samples = buffer.getWritePointer(channel, start);
     juce::dsp::AudioBlock<float> block(&samples, 1, (size_t)numSamples);
     convolver.process(juce::dsp::ProcessContextReplacing<float>(block));
 }
 
-void loadThenPrepare(juce::dsp::Convolution& convolver, EmbeddedWav response, size_t maximumLength,
+void loadThenPrepare(juce::dsp::Convolution& convolver, juce::AudioBuffer<float> response,
                      const juce::dsp::ProcessSpec& spec)
 {
     // The load is queued; prepare() runs the queue and then builds the engine
     // from what it loaded, so the engine holds the response from the start.
-    convolver.loadImpulseResponse(response.data, response.size, juce::dsp::Convolution::Stereo::no,
-                                  juce::dsp::Convolution::Trim::no, maximumLength,
-                                  juce::dsp::Convolution::Normalise::no);
+    // Given at the processing rate, it is not resampled.
+    convolver.loadImpulseResponse(std::move(response), spec.sampleRate, juce::dsp::Convolution::Stereo::no,
+                                  juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
     convolver.prepare(spec);
 }
 
@@ -38,17 +38,19 @@ UhjFirPhaseShifter::UhjFirPhaseShifter(juce::dsp::ConvolutionMessageQueue& queue
         convolver = std::make_unique<juce::dsp::Convolution>(queue);
 }
 
-void UhjFirPhaseShifter::prepare(double sampleRate, int maximumBlockSize, EmbeddedWav delay,
-                                 EmbeddedWav hilbert)
+void UhjFirPhaseShifter::prepare(const juce::dsp::ProcessSpec& spec, const juce::AudioBuffer<float>& delay,
+                                 const juce::AudioBuffer<float>& hilbert)
 {
-    jassert(delay.isValid() && hilbert.isValid());
-    const juce::dsp::ProcessSpec spec{sampleRate, (juce::uint32)maximumBlockSize, 1};
-    const auto maximumLength = (size_t)juce::roundToInt(sampleRate * 8192.0 / 44100.0);
+    jassert(delay.getNumSamples() > 0 && hilbert.getNumSamples() > 0);
+    const juce::dsp::ProcessSpec partitioned{spec.sampleRate, (juce::uint32)partitionSize, 1};
+
+    juce::AudioBuffer<float> leading(1, hilbert.getNumSamples());
+    leading.copyFrom(0, 0, hilbert.getReadPointer(0), hilbert.getNumSamples(), -1.0f);
 
     for (auto& convolver : delayConvolvers)
-        loadThenPrepare(*convolver, delay, maximumLength, spec);
+        loadThenPrepare(*convolver, juce::AudioBuffer<float>(delay), partitioned);
     for (auto& convolver : hilbertConvolvers)
-        loadThenPrepare(*convolver, hilbert, maximumLength, spec);
+        loadThenPrepare(*convolver, juce::AudioBuffer<float>(leading), partitioned);
 }
 
 void UhjFirPhaseShifter::reset()
@@ -62,10 +64,14 @@ void UhjFirPhaseShifter::reset()
 void UhjFirPhaseShifter::process(juce::AudioBuffer<float>& inPhase, juce::AudioBuffer<float>& quadrature,
                                  int numSamples)
 {
-    for (size_t i = 0; i < delayedChannels.size(); ++i)
-        processInPlace(*delayConvolvers[i], inPhase, delayedChannels[i], numSamples);
-    for (size_t i = 0; i < shiftedChannels.size(); ++i)
-        processInPlace(*hilbertConvolvers[i], quadrature, shiftedChannels[i], numSamples);
+    for (int start = 0; start < numSamples; start += partitionSize)
+    {
+        const int length = juce::jmin(partitionSize, numSamples - start);
+        for (size_t i = 0; i < delayedChannels.size(); ++i)
+            processInPlace(*delayConvolvers[i], inPhase, delayedChannels[i], start, length);
+        for (size_t i = 0; i < shiftedChannels.size(); ++i)
+            processInPlace(*hilbertConvolvers[i], quadrature, shiftedChannels[i], start, length);
+    }
 }
 
 } // namespace zu::monitor

@@ -1,4 +1,5 @@
 #include "EmbeddedHrirs.h"
+#include "HrtfStorage.h"
 #include "MonitorTestSupport.h"
 #include "zu/testing/Rendering.h"
 #include "zu/testing/AllocationGuard.h"
@@ -114,6 +115,94 @@ TEST(Binaural, OutputIsTheDirectConvolutionWithThePreparedSetFromTheFirstBlock)
     EXPECT_EQ(monitor->detectedOrder.load(), 7);
     EXPECT_TRUE(matchesDirectConvolution(input, output, readEmbeddedHrir(7, 48000), 64));
     EXPECT_EQ(output.getMagnitude(2, 0, 2048), 0.0f);
+}
+
+TEST(Binaural, TheFirstBlocksEqualTheDirectConvolutionForAnyBlockSize)
+{
+    // No latency whatever the blocks: shorter than the partition, one
+    // sample, odd lengths, longer than prepared (sliced).
+    const auto input = encodePlaneWave(noise(1500, 14), 64, 7, -100.0, 35.0);
+    const auto set = readEmbeddedHrir(7, 48000);
+    for (int blockSize : {1, 7, 64, 127, 128, 129, 300, 512, 1024})
+    {
+        Binaural monitor(juce::jmin(blockSize, 512));
+        EXPECT_TRUE(matchesDirectConvolution(input, monitor.render(input, blockSize), set, 64)) << blockSize;
+    }
+}
+
+// A user set of order 7 and `frames` samples per response, written where
+// the monitor looks for it, and read back as the monitor reads it.
+juce::AudioBuffer<float> writeUserSet(const juce::File& base, const juce::String& name, int frames,
+                                      std::uint32_t seed)
+{
+    juce::AudioBuffer<float> responses(64, frames);
+    zu::testing::fillNoise(responses, 0.02f, seed);
+    const HrtfStorage storage(base);
+    writeWav(storage.fileFor(name, 7, 48000), responses, 48000.0);
+    return *storage.read(name, 7, 48000);
+}
+
+TEST(Binaural, ResponsesOfAnyLengthPlayWhole)
+{
+    ScopedTempFolder temp;
+    const auto set = writeUserSet(temp.folder, "Long", 1000, 15);
+    const auto input = encodePlaneWave(noise(2048, 16), 64, 7, 20.0, 5.0);
+    for (int blockSize : {64, 333})
+    {
+        MonitorUnderTest monitor(vst3Host(), temp.folder);
+        monitor.set("method", 3.0f);
+        monitor->parameters.state.setProperty("currentHRTF", "Long", nullptr);
+        monitor->prepareToPlay(fs, blockSize);
+        auto output = input;
+        monitor.process(output, blockSize);
+        EXPECT_TRUE(matchesDirectConvolution(input, output, set, 64)) << blockSize;
+    }
+}
+
+TEST(Binaural, ANewSetPlaysOnTheInputThatCameBeforeIt)
+{
+    // A set chosen while audio runs is taken at the next block and
+    // crossfaded in linearly over 50 ms, from the convolution of the whole
+    // input with the old set to that with the new one, as if each had always
+    // been there. A longer set than any before has no such past to play on:
+    // from the end of its crossfade on, it is the whole convolution as well.
+    ScopedTempFolder temp;
+    const auto same = writeUserSet(temp.folder, "Same", 256, 17);
+    const auto longer = writeUserSet(temp.folder, "Long", 600, 19);
+    Binaural monitor(64, temp.folder);
+    const auto input = encodePlaneWave(noise(8192, 18), 64, 7, 75.0, -20.0);
+    const int taken = monitor->hrtfHandOffsTaken();
+
+    constexpr int firstChoice = 20, secondChoice = 70, fade = 2400;
+    auto output = input;
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 8192 / 64; ++block)
+    {
+        if (block == firstChoice)
+            monitor->loadHrtf("Same");
+        if (block == secondChoice)
+            monitor->loadHrtf("Long");
+        juce::AudioBuffer<float> piece(output.getArrayOfWritePointers(), 64, block * 64, 64);
+        monitor->processBlock(piece, midi);
+    }
+    EXPECT_EQ(monitor->hrtfHandOffsTaken(), taken + 2);
+
+    const auto defaultSet = readEmbeddedHrir(7, 48000);
+    for (bool right : {false, true})
+    {
+        const auto before = convolveAndSum(input, defaultSet, 64, right);
+        const auto after = convolveAndSum(input, same, 64, right);
+        const auto last = convolveAndSum(input, longer, 64, right);
+        const float* out = output.getReadPointer(right ? 1 : 0);
+        for (int i = 0; i < secondChoice * 64; ++i)
+        {
+            const double g = juce::jlimit(0.0, 1.0, (double)(i - firstChoice * 64 + 1) / fade);
+            ASSERT_NEAR(out[i], before[(size_t)i] + g * (after[(size_t)i] - before[(size_t)i]), 2e-5)
+                << right << " " << i;
+        }
+        for (int i = secondChoice * 64 + fade; i < 8192; ++i)
+            ASSERT_NEAR(out[i], last[(size_t)i], 2e-5) << right << " " << i;
+    }
 }
 
 TEST(Binaural, MedianPlaneSourcesGiveIdenticalEarsAndMirroredSourcesSwapThem)

@@ -1,9 +1,12 @@
 #include "MonitorBuses.h"
 #include "MonitorTestSupport.h"
 #include "zu/testing/AllocationGuard.h"
+#include "zu/testing/Rendering.h"
 #include "zu/testing/Signals.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace
 {
@@ -124,6 +127,7 @@ TEST(MonitorProcessor, OnlyTheFirMethodReportsLatencyWithOneNotificationPerChang
         monitor.set("method", step.method);
         buffer.clear();
         monitor.process(buffer, 128);
+        monitor.serveMessageThread();
         EXPECT_EQ(monitor->getLatencySamples(), step.latency) << step.method;
         EXPECT_EQ(listener.latencyChanges, step.notifications) << step.method;
         EXPECT_EQ(monitor->currentMethod.load(), (int)step.method);
@@ -134,6 +138,75 @@ TEST(MonitorProcessor, OnlyTheFirMethodReportsLatencyWithOneNotificationPerChang
     EXPECT_EQ(monitor->getLatencySamples(), 128);
     EXPECT_EQ(listener.latencyChanges, 3);
     static_cast<juce::AudioProcessor&>(*monitor).removeListener(&listener);
+}
+
+TEST(MonitorProcessor, TheHostHearsOfALatencyChangeOnTheMessageThreadOnly)
+{
+    // The wrappers lock and may allocate when told of a latency change: the
+    // audio thread leaves the value and the processor's timer tells.
+    struct ThreadRecorder : LatencyListener
+    {
+        std::atomic<int> offMessageThread{0};
+        void audioProcessorChanged(juce::AudioProcessor* p, const ChangeDetails& details) override
+        {
+            if (details.latencyChanged && !juce::MessageManager::existsAndIsCurrentThread())
+                ++offMessageThread;
+            LatencyListener::audioProcessorChanged(p, details);
+        }
+    };
+
+    MonitorUnderTest monitor;
+    monitor.set("method", 1.0f);
+    monitor->prepareToPlay(48000.0, 128);
+    ThreadRecorder listener;
+    static_cast<juce::AudioProcessor&>(*monitor).addListener(&listener);
+
+    monitor.set("method", 2.0f);
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(64, 128);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            monitor->processBlock(buffer, midi);
+        });
+    audio.join();
+    EXPECT_EQ(listener.offMessageThread.load(), 0);
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (listener.latencyChanges == 0 && juce::Time::getMillisecondCounter() < deadline)
+    {
+        zu::testing::dispatchPendingMessages();
+        juce::Thread::sleep(5);
+    }
+    EXPECT_EQ(listener.latencyChanges, 1);
+    EXPECT_EQ(monitor->getLatencySamples(), 128);
+    EXPECT_EQ(listener.offMessageThread.load(), 0);
+    static_cast<juce::AudioProcessor&>(*monitor).removeListener(&listener);
+}
+
+TEST(MonitorProcessor, TheAnnouncedMaximumBlockSizeDoesNotChangeTheSound)
+{
+    // Hosts announce far longer blocks than they send; the sound must not
+    // depend on the announcement.
+    juce::AudioBuffer<float> signal(1, 4096);
+    zu::testing::fillNoise(signal, 0.5f, 31);
+    const auto input = encodePlaneWave(signal, 64, 7, 50.0, -10.0);
+    for (float method : {2.0f, 3.0f})
+    {
+        MonitorUnderTest small, large;
+        small.set("method", method);
+        large.set("method", method);
+        small->prepareToPlay(48000.0, 64);
+        large->prepareToPlay(48000.0, 8192);
+        auto a = input, b = input;
+        small.process(a, 64);
+        large.process(b, 64);
+        EXPECT_GT(a.getMagnitude(0, 0, 4096), 0.0f) << method;
+        for (int ch : {0, 1})
+            for (int i = 0; i < 4096; ++i)
+                ASSERT_EQ(a.getSample(ch, i), b.getSample(ch, i)) << method << " " << ch << " " << i;
+    }
 }
 
 TEST(MonitorProcessor, GainChangesRampOverOneBlockThenHold)
@@ -253,6 +326,7 @@ TEST(MonitorProcessor, ProcessingAllocatesNothingInAnyMethodOrAcrossSwitches)
             EXPECT_EQ(guard.allocations(), 0u) << method;
         }
         EXPECT_TRUE(zu::testing::allFinite(buffer));
+        monitor.serveMessageThread();
     }
     EXPECT_EQ(listener.latencyChanges, 4); // 1 -> 2, 2 -> 3, 3 -> 2, 2 -> 0
     static_cast<juce::AudioProcessor&>(*monitor).removeListener(&listener);

@@ -32,6 +32,9 @@ struct MonitorUnderTest
 
     /** Runs the host buffer through processBlock in blocks of `blockSize`. */
     void process(juce::AudioBuffer<float>& buffer, int blockSize);
+
+    /** Does at once what the processor's timer does on the message thread. */
+    void serveMessageThread() { processor->serviceMessageThread(); }
 };
 
 /** A buffer of `channels` x `samples` holding a first-order plane wave

@@ -62,8 +62,9 @@ juce::AudioBuffer<float> embeddedHilbert(int rate)
 
 TEST(FirUhj, ImpulsesArriveAfter128SamplesWithTheHilbertTapsInTheirJTerms)
 {
-    // Per input channel: its gain in S, in the quadrature part of D (times
-    // the Hilbert taps) and in the in-phase part of D.
+    // Per input channel: its gain in S, in the quadrature part of D and in
+    // the in-phase part of D. The quadrature signals lead by 90 degrees, so
+    // they carry the embedded transformer's taps negated (it lags).
     struct Case
     {
         const char* name;
@@ -89,12 +90,44 @@ TEST(FirUhj, ImpulsesArriveAfter128SamplesWithTheHilbertTapsInTheirJTerms)
         for (int i = 0; i < 512; ++i)
         {
             const float centre = i == 128 ? 1.0f : 0.0f;
-            const float tap = i < 257 ? hilbert.getSample(0, i) : 0.0f;
+            const float tap = i < 257 ? -hilbert.getSample(0, i) : 0.0f;
             const float s = c.s * centre;
             const float d = c.dQuadrature * tap + c.dInPhase * centre;
             ASSERT_NEAR(buffer.getSample(0, i), 0.5f * (s + d), 1e-6f) << c.name << " " << i;
             ASSERT_NEAR(buffer.getSample(1, i), 0.5f * (s - d), 1e-6f) << c.name << " " << i;
         }
+    }
+}
+
+TEST(FirUhj, EveryRateDelaysBy128SamplesWithTheSameTaps)
+{
+    // The responses are taps, the same at every rate: any rate, supported
+    // or not, gives the 48 kHz output sample for sample, 128 samples late,
+    // as the reported latency says.
+    auto impulses = [](MonitorUnderTest& monitor, double rate)
+    {
+        monitor.set("method", 2.0f);
+        monitor->prepareToPlay(rate, 256);
+        juce::AudioBuffer<float> buffer(64, 1024);
+        buffer.clear();
+        buffer.setSample(0, 0, 1.0f);   // W
+        buffer.setSample(1, 300, 1.0f); // Y
+        buffer.setSample(3, 600, 1.0f); // X
+        monitor.process(buffer, 256);
+        return buffer;
+    };
+    MonitorUnderTest reference;
+    const auto expected = impulses(reference, fs);
+    EXPECT_NEAR(expected.getSample(0, 300 + 128), 0.5f * root2 * 0.6555f, 1e-6f);
+
+    for (double rate : {176400.0, 22050.0, 32000.0, 192000.0, 44100.0})
+    {
+        MonitorUnderTest monitor;
+        const auto output = impulses(monitor, rate);
+        EXPECT_EQ(monitor->getLatencySamples(), 128) << rate;
+        for (int ch : {0, 1})
+            for (int i = 0; i < 1024; ++i)
+                ASSERT_NEAR(output.getSample(ch, i), expected.getSample(ch, i), 1e-6f) << rate << " " << i;
     }
 }
 
@@ -114,18 +147,27 @@ TEST(FirstOrderMethods, ZAndChannelsAboveThreeNeverReachTheOutputs)
     }
 }
 
-// Gerzon's two-channel UHJ encoding for FuMa W (W' = W_SN3D / sqrt 2):
+// Gerzon's two-channel UHJ encoding for FuMa W (W' = W_SN3D / sqrt 2), j a
+// phase advance of 90 degrees:
 // S = 0.9396926 W' + 0.1855740 X, D = j (-0.3420201 W' + 0.5098604 X) + 0.6554516 Y.
 // The monitor's SN3D form scales X and Y by sqrt 2 instead of W by 1 / sqrt 2,
-// so its outputs are sqrt 2 times these. `j` is +j or -j.
-std::pair<std::complex<double>, std::complex<double>> gerzonUhj(double azimuthDegrees, std::complex<double> j)
+// so its S and D are sqrt 2 times these.
+std::pair<std::complex<double>, std::complex<double>> gerzonSAndD(double azimuthDegrees)
 {
     const double az = juce::degreesToRadians(azimuthDegrees);
     const double w = 1.0 / std::sqrt(2.0), x = std::cos(az), y = std::sin(az);
+    const std::complex<double> j(0.0, 1.0);
     const std::complex<double> s = 0.9396926 * w + 0.1855740 * x;
     const std::complex<double> d = j * (-0.3420201 * w + 0.5098604 * x) + 0.6554516 * y;
     const double scale = std::sqrt(2.0);
-    return {scale * 0.5 * (s + d), scale * 0.5 * (s - d)};
+    return {scale * s, scale * d};
+}
+
+// Left and right: (S + D) / 2 and (S - D) / 2.
+std::pair<std::complex<double>, std::complex<double>> gerzonUhj(double azimuthDegrees)
+{
+    const auto [s, d] = gerzonSAndD(azimuthDegrees);
+    return {0.5 * (s + d), 0.5 * (s - d)};
 }
 
 TEST(UhjMethods, PlaneWavesMatchGerzonsEncodingIncludingTheSignOfTheJTerms)
@@ -149,8 +191,7 @@ TEST(UhjMethods, PlaneWavesMatchGerzonsEncodingIncludingTheSignOfTheJTerms)
             const int start = length - window;
             const auto left = phasor(buffer, 0, start, window, frequency, fs);
             const auto right = phasor(buffer, 1, start, window, frequency, fs);
-            const auto [expectedLeft, expectedRight] =
-                gerzonUhj(azimuth, method == 1 ? std::complex<double>(0, 1) : std::complex<double>(0, -1));
+            const auto [expectedLeft, expectedRight] = gerzonUhj(azimuth);
 
             // The in-phase path adds a phase common to both outputs: the
             // IIR chain's all-pass phase, or the FIR method's 128 samples.
@@ -165,6 +206,51 @@ TEST(UhjMethods, PlaneWavesMatchGerzonsEncodingIncludingTheSignOfTheJTerms)
             EXPECT_NEAR(std::abs(right - expectedRight * unit), 0.0, 0.01) << label;
         }
     }
+}
+
+TEST(UhjMethods, BothMethodsGiveGerzonsSAndDAcrossTheirBand)
+{
+    // S = L + R and D = L - R of a plane wave, as phasors at each frequency.
+    // Their ratio drops the phase common to both (the IIR chains' all-pass
+    // phase, the FIR method's 128 samples): D / S = (b + j a) / s, with a the
+    // j-terms' part. The in-phase part b must be exact; the j-terms' part
+    // must have its sign and its magnitude within the phase shifter's:
+    // the IIR network's 0.71 degrees, the FIR transformer's 0.7 dB (from
+    // 175 Hz to 23 kHz at 48 kHz).
+    constexpr int length = 24000;
+    constexpr int window = 4800; // whole periods of every frequency below
+    for (int method : {1, 2})
+        for (double frequency : {200.0, 500.0, 1000.0, 3000.0, 8000.0, 15000.0, 20000.0})
+        {
+            juce::AudioBuffer<float> sine(1, length);
+            zu::testing::fillSine(sine, 0, frequency, fs);
+            for (double azimuth : {0.0, 90.0, 180.0, -120.0})
+            {
+                MonitorUnderTest monitor;
+                monitor.set("method", (float)method);
+                monitor->prepareToPlay(fs, 512);
+                auto buffer = planeWave(sine, 64, azimuth);
+                monitor.process(buffer, 512);
+
+                const int start = length - window;
+                const auto left = phasor(buffer, 0, start, window, frequency, fs);
+                const auto right = phasor(buffer, 1, start, window, frequency, fs);
+                const auto measured = (left - right) / (left + right);
+                const auto [s, d] = gerzonSAndD(azimuth);
+                const auto expected = d / s;
+
+                // The IIR network's phase error leaks sin(0.71 degrees) of the
+                // j-terms into the in-phase part; the FIR one's magnitude
+                // error scales them by up to 0.7 dB.
+                const double jTerms = std::abs(expected.imag());
+                const double leak = method == 1 ? 0.013 : 0.0;
+                const double scaling = method == 1 ? 0.001 : 0.085;
+                const auto label = "method " + std::to_string(method) + ", " + std::to_string(frequency) +
+                                   " Hz, azimuth " + std::to_string(azimuth);
+                EXPECT_NEAR(measured.real(), expected.real(), leak * jTerms + 1e-3) << label;
+                EXPECT_NEAR(measured.imag(), expected.imag(), scaling * jTerms + 1e-3) << label;
+            }
+        }
 }
 
 TEST(UhjAllpassNetwork, QuadratureLeadsInPhaseBy90DegreesOverTheBandAtEveryRate)
