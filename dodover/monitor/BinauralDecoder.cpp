@@ -57,7 +57,8 @@ struct BinauralDecoder::History
 
     float* slot(int channel, int index) noexcept
     {
-        return spectra.data() + ((std::size_t)channel * (std::size_t)capacity + (std::size_t)index) * spectrumStride;
+        return spectra.data() +
+               ((std::size_t)channel * (std::size_t)capacity + (std::size_t)index) * spectrumStride;
     }
 
     const int capacity;
@@ -81,8 +82,7 @@ struct BinauralDecoder::Ears
     AlignedFloats left{windowLength}, right{windowLength};
 };
 
-BinauralDecoder::BinauralDecoder()
-    : ears(std::make_unique<Ears>()), fadingEars(std::make_unique<Ears>())
+BinauralDecoder::BinauralDecoder() : ears(std::make_unique<Ears>()), fadingEars(std::make_unique<Ears>())
 {
     negatedInRightEar();
 }
@@ -188,7 +188,8 @@ void BinauralDecoder::takePosted()
             for (int ago = 0; ago < history->capacity; ++ago)
             {
                 const float* from = history->slot(k, (head - ago + history->capacity) % history->capacity);
-                std::copy(from, from + spectrumStride, larger.slot(k, (head - ago + larger.capacity) % larger.capacity));
+                std::copy(from, from + spectrumStride,
+                          larger.slot(k, (head - ago + larger.capacity) % larger.capacity));
             }
         std::swap(history, delivery->history);
     }
@@ -256,7 +257,8 @@ void BinauralDecoder::renderEars(const BinauralFilters& set, Ears& sums)
     const auto& negated = negatedInRightEar();
     const int channels = juce::jmin(activeChannels, set.channels());
     for (int k = 0; k < channels; ++k)
-        multiplyAdd(historySlot(k, 0), set.spectrum(k, 0), set.halfStride(), negated[(size_t)k] ? negative : positive);
+        multiplyAdd(historySlot(k, 0), set.spectrum(k, 0), set.halfStride(),
+                    negated[(size_t)k] ? negative : positive);
 
     for (int b = 0; b < 2 * binCount; ++b)
     {
@@ -268,8 +270,8 @@ void BinauralDecoder::renderEars(const BinauralFilters& set, Ears& sums)
     fft.inverse(negative, sums.right.data());
 }
 
-void BinauralDecoder::process(const juce::AudioBuffer<float>& input, int channels, juce::AudioBuffer<float>& output,
-                              int numSamples)
+void BinauralDecoder::process(const juce::AudioBuffer<float>& input, int channels,
+                              juce::AudioBuffer<float>& output, int numSamples)
 {
     if (history == nullptr)
         return; // never prepared

@@ -101,16 +101,16 @@ private:
     int fadeLength = 2400;
 
     // Audio thread's state.
-    AlignedFloats windows;             // per channel: the previous partition, then the current one
-    std::unique_ptr<History> history;  // per channel: spectra of the latest partitions, a ring
+    AlignedFloats windows;            // per channel: the previous partition, then the current one
+    std::unique_ptr<History> history; // per channel: spectra of the latest partitions, a ring
     std::unique_ptr<Ears> ears, fadingEars;
     std::unique_ptr<BinauralFilters> filters;
-    Delivery* outgoing = nullptr;      // the set faded out, on its way back
+    Delivery* outgoing = nullptr; // the set faded out, on its way back
     int fill = 0, head = 0, activeChannels = 0, fadePosition = 0;
 
     // Hand-off.
     std::atomic<Delivery*> pending{nullptr}, retired{nullptr};
-    int historyCapacity = 0;           // message thread: the capacity every delivery guarantees
+    int historyCapacity = 0; // message thread: the capacity every delivery guarantees
     std::atomic<int> taken{0};
 };
 

@@ -87,9 +87,13 @@ void Rera2zozadeAudioProcessor::prepareToPlay(double sampleRate, int samplesPerB
 
     ambisonicInputs = ambisonicInputChannels(getBusesLayout());
 
-    // The responses are in the convolvers before the first block.
-    binauralDecoder.prepare({sampleRate, (juce::uint32)maxBlock, (juce::uint32)ambisonicInputs});
-    loadHrtf(parameters.state.getProperty("currentHRTF").toString(), Delivery::install);
+    {
+        // The responses are in the decoder before the first block; a set
+        // chosen on the message thread meanwhile waits.
+        const juce::ScopedLock lock(loadLock);
+        binauralDecoder.prepare({sampleRate, (juce::uint32)maxBlock, (juce::uint32)ambisonicInputs});
+        loadHrtf(parameters.state.getProperty("currentHRTF").toString(), Delivery::install);
+    }
     // The set just installed is for the published order; a later block of
     // another order asks for its own.
     loadedHrtfOrder = juce::jlimit(1, maxOrder, detectedOrder.load());

@@ -9,8 +9,8 @@ namespace
 constexpr std::array<int, 3> delayedChannels{channelW, channelY, channelX};
 constexpr std::array<int, 2> shiftedChannels{channelW, channelX};
 
-void processInPlace(juce::dsp::Convolution& convolver, juce::AudioBuffer<float>& buffer, int channel, int start,
-                    int numSamples)
+void processInPlace(juce::dsp::Convolution& convolver, juce::AudioBuffer<float>& buffer, int channel,
+                    int start, int numSamples)
 {
     float* samples = buffer.getWritePointer(channel, start);
     juce::dsp::AudioBlock<float> block(&samples, 1, (size_t)numSamples);

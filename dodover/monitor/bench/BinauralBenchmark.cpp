@@ -11,8 +11,8 @@
 // Cases run in interleaved rounds; each figure is the median of its rounds.
 // Not run by CTest.
 
-#include "EmbeddedHrirs.h"
 #include "BinauralDecoder.h"
+#include "EmbeddedHrirs.h"
 #include "Rera2zozadeAudioProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -149,7 +149,8 @@ struct FftwReference final : ReferenceFft
 
 struct JuceFftReference final : ReferenceFft
 {
-    explicit JuceFftReference(int size) : fft(juce::roundToInt(std::log2(size))), n(size), work(2 * (size_t)size)
+    explicit JuceFftReference(int size)
+        : fft(juce::roundToInt(std::log2(size))), n(size), work(2 * (size_t)size)
     {
     }
     void forward(const float* time, std::complex<float>* bins) override
@@ -308,14 +309,14 @@ std::map<std::string, double> runInterleaved(const std::vector<Case>& cases, int
 
 void printCost(const std::string& name, double cost)
 {
-    std::cout << "  " << std::left << std::setw(58) << name << std::right << std::fixed << std::setprecision(2)
-              << std::setw(8) << 100.0 * cost << " % of one core\n";
+    std::cout << "  " << std::left << std::setw(58) << name << std::right << std::fixed
+              << std::setprecision(2) << std::setw(8) << 100.0 * cost << " % of one core\n";
 }
 
 void printRatio(const std::string& name, double ratio, double aim)
 {
-    std::cout << "  " << std::left << std::setw(58) << name << std::right << std::fixed << std::setprecision(2)
-              << std::setw(8) << ratio << "   (aim: at most " << aim << ")\n";
+    std::cout << "  " << std::left << std::setw(58) << name << std::right << std::fixed
+              << std::setprecision(2) << std::setw(8) << ratio << "   (aim: at most " << aim << ")\n";
 }
 
 } // namespace
@@ -360,9 +361,9 @@ int main()
         {
             const auto name = std::string(method == binaural ? "binaural" : "FIR UHJ") + ", prepared for " +
                               std::to_string(preparedBlock);
-            prepared.push_back({name, 64,
-                                [method, preparedBlock] { return std::make_unique<Monitor>(method, preparedBlock); },
-                                0.5});
+            prepared.push_back(
+                {name, 64,
+                 [method, preparedBlock] { return std::make_unique<Monitor>(method, preparedBlock); }, 0.5});
         }
     figures = runInterleaved(prepared, rounds);
     for (const char* method : {"binaural", "FIR UHJ"})
@@ -370,7 +371,8 @@ int main()
         const std::string m = method;
         printCost(m + ", prepared for 64", figures[m + ", prepared for 64"]);
         printCost(m + ", prepared for 8192", figures[m + ", prepared for 8192"]);
-        printRatio(m + ": 8192 / 64", figures[m + ", prepared for 8192"] / figures[m + ", prepared for 64"], 1.3);
+        printRatio(m + ": 8192 / 64", figures[m + ", prepared for 8192"] / figures[m + ", prepared for 64"],
+                   1.3);
     }
 
     // The validator's silence-flag test: 2^16 silent blocks on each of four

@@ -1,8 +1,8 @@
 #include "EmbeddedHrirs.h"
 #include "HrtfStorage.h"
 #include "MonitorTestSupport.h"
-#include "zu/testing/Rendering.h"
 #include "zu/testing/AllocationGuard.h"
+#include "zu/testing/Rendering.h"
 #include "zu/testing/Signals.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "MonitorTestSupport.h"
-#include "zu/testing/Ambisonics.h"
 #include "BinauralDecoder.h"
+#include "zu/testing/Ambisonics.h"
 
 #include <cmath>
 
@@ -96,7 +96,8 @@ juce::AudioBuffer<float> readWav(const void* data, std::size_t size, double* sam
 
 std::vector<double> sn3d(int order, double azimuthDegrees, double elevationDegrees)
 {
-    return zu::testing::encodeDirection(order, zu::testing::directionFromDegrees(azimuthDegrees, elevationDegrees));
+    return zu::testing::encodeDirection(order,
+                                        zu::testing::directionFromDegrees(azimuthDegrees, elevationDegrees));
 }
 
 juce::AudioBuffer<float> encodePlaneWave(const juce::AudioBuffer<float>& signal, int channels, int order,

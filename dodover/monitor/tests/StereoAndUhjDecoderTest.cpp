@@ -170,6 +170,20 @@ std::pair<std::complex<double>, std::complex<double>> gerzonUhj(double azimuthDe
     return {0.5 * (s + d), 0.5 * (s - d)};
 }
 
+// The left and right phasors of a UHJ method's output for a plane wave of
+// the sine, over its last `window` samples (whole periods).
+std::pair<std::complex<double>, std::complex<double>>
+uhjOutput(int method, const juce::AudioBuffer<float>& sine, double azimuth, double frequency, int window)
+{
+    MonitorUnderTest monitor;
+    monitor.set("method", (float)method);
+    monitor->prepareToPlay(fs, 512);
+    auto buffer = planeWave(sine, 64, azimuth);
+    monitor.process(buffer, 512);
+    const int start = buffer.getNumSamples() - window;
+    return {phasor(buffer, 0, start, window, frequency, fs), phasor(buffer, 1, start, window, frequency, fs)};
+}
+
 TEST(UhjMethods, PlaneWavesMatchGerzonsEncodingIncludingTheSignOfTheJTerms)
 {
     constexpr double frequency = 1000.0;
@@ -182,20 +196,12 @@ TEST(UhjMethods, PlaneWavesMatchGerzonsEncodingIncludingTheSignOfTheJTerms)
     {
         for (int method : {1, 2})
         {
-            MonitorUnderTest monitor;
-            monitor.set("method", (float)method);
-            monitor->prepareToPlay(fs, 512);
-            auto buffer = planeWave(sine, 64, azimuth);
-            monitor.process(buffer, 512);
-
-            const int start = length - window;
-            const auto left = phasor(buffer, 0, start, window, frequency, fs);
-            const auto right = phasor(buffer, 1, start, window, frequency, fs);
+            const auto [left, right] = uhjOutput(method, sine, azimuth, frequency, window);
             const auto [expectedLeft, expectedRight] = gerzonUhj(azimuth);
 
             // The in-phase path adds a phase common to both outputs: the
             // IIR chain's all-pass phase, or the FIR method's 128 samples.
-            const auto source = phasor(sine, 0, start, window, frequency, fs);
+            const auto source = phasor(sine, 0, length - window, window, frequency, fs);
             const auto common =
                 method == 2
                     ? source * std::polar(1.0, -juce::MathConstants<double>::twoPi * frequency * 128.0 / fs)
@@ -226,15 +232,7 @@ TEST(UhjMethods, BothMethodsGiveGerzonsSAndDAcrossTheirBand)
             zu::testing::fillSine(sine, 0, frequency, fs);
             for (double azimuth : {0.0, 90.0, 180.0, -120.0})
             {
-                MonitorUnderTest monitor;
-                monitor.set("method", (float)method);
-                monitor->prepareToPlay(fs, 512);
-                auto buffer = planeWave(sine, 64, azimuth);
-                monitor.process(buffer, 512);
-
-                const int start = length - window;
-                const auto left = phasor(buffer, 0, start, window, frequency, fs);
-                const auto right = phasor(buffer, 1, start, window, frequency, fs);
+                const auto [left, right] = uhjOutput(method, sine, azimuth, frequency, window);
                 const auto measured = (left - right) / (left + right);
                 const auto [s, d] = gerzonSAndD(azimuth);
                 const auto expected = d / s;
