@@ -6,8 +6,9 @@
 //   inverse transforms of the smallest power of two that holds the block
 //   and the response, the ears summed in the frequency domain;
 // - binaural and FIR UHJ at 64-sample blocks prepared for 64 and for 8192;
-// - how long 262,144 blocks of 64 samples take prepared for 8192 (the VST3
-//   validator's silence-flag test on four input buses).
+// - how long 262,144 silent blocks of 64 samples take prepared for 8192
+//   (the VST3 validator's silence-flag test runs 2^16 blocks per bus; the
+//   monitor had four input buses).
 // Cases run in interleaved rounds; each figure is the median of its rounds.
 // Not run by CTest.
 
@@ -375,9 +376,9 @@ int main()
                    1.3);
     }
 
-    // The validator's silence-flag test: 2^16 silent blocks on each of four
-    // input buses, prepared for 8192, the default method. Timed on a sample
-    // of the blocks and scaled.
+    // The validator's silence-flag test, as it ran on four input buses: 2^16
+    // silent blocks per bus, prepared for 8192, the default method. Timed on
+    // a sample of the blocks and scaled.
     {
         Monitor monitor(binaural, 8192);
         juce::AudioBuffer<float> silence(channels, 64);
