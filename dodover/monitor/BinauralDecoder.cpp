@@ -273,11 +273,17 @@ void BinauralDecoder::renderEars(const BinauralFilters& set, Ears& sums)
 void BinauralDecoder::process(const juce::AudioBuffer<float>& input, int channels,
                               juce::AudioBuffer<float>& output, int numSamples)
 {
-    if (history == nullptr)
-        return; // never prepared
-    takePosted();
-    if (filters == nullptr || output.getNumChannels() < 2)
+    if (output.getNumChannels() < 2)
         return;
+    if (history != nullptr)
+        takePosted();
+    if (history == nullptr || filters == nullptr)
+    {
+        // Never prepared, or no set yet.
+        output.clear(0, 0, numSamples);
+        output.clear(1, 0, numSamples);
+        return;
+    }
 
     const int used = juce::jmax(filters->channels(), outgoing != nullptr ? outgoing->filters->channels() : 0);
     const int wanted = juce::jmin(channels, preparedChannels, input.getNumChannels(), used);
@@ -308,8 +314,8 @@ void BinauralDecoder::process(const juce::AudioBuffer<float>& input, int channel
         const float* newRight = ears->right.data() + partition + fill;
         if (outgoing == nullptr)
         {
-            juce::FloatVectorOperations::add(left + done, newLeft, length);
-            juce::FloatVectorOperations::add(right + done, newRight, length);
+            juce::FloatVectorOperations::copy(left + done, newLeft, length);
+            juce::FloatVectorOperations::copy(right + done, newRight, length);
         }
         else
         {
@@ -319,8 +325,8 @@ void BinauralDecoder::process(const juce::AudioBuffer<float>& input, int channel
             for (int i = 0; i < length; ++i)
             {
                 const float g = juce::jmin(1.0f, (float)(fadePosition + i + 1) / (float)fadeLength);
-                left[done + i] += oldLeft[i] + g * (newLeft[i] - oldLeft[i]);
-                right[done + i] += oldRight[i] + g * (newRight[i] - oldRight[i]);
+                left[done + i] = oldLeft[i] + g * (newLeft[i] - oldLeft[i]);
+                right[done + i] = oldRight[i] + g * (newRight[i] - oldRight[i]);
             }
             fadePosition += length;
         }

@@ -75,8 +75,8 @@ public:
     void collectGarbage();
 
     /** Audio thread: takes a posted set, then convolves channels 0 to
-        channels - 1 of `input` and adds the ears into output channels 0 and
-        1. Silent before the first install(). */
+        channels - 1 of `input` and writes the ears over output channels 0
+        and 1; `output` may be `input`. Silent before the first install(). */
     void process(const juce::AudioBuffer<float>& input, int channels, juce::AudioBuffer<float>& output,
                  int numSamples);
 

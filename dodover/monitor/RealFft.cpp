@@ -24,11 +24,11 @@ RealFft::RealFft(int size) : length(size)
     static std::once_flag threadSafe;
     std::call_once(threadSafe, [] { fftwf_make_planner_thread_safe(); });
 
-    // Measuring overwrites the arrays it plans on: plan on scratch ones.
+    // Planning may use the arrays it plans on: plan on scratch ones.
     AlignedFloats time((std::size_t)size), spectrum(alignedSpectrumFloats((std::size_t)bins()));
     auto* complexBins = reinterpret_cast<fftwf_complex*>(spectrum.data());
-    forwardPlan = fftwf_plan_dft_r2c_1d(size, time.data(), complexBins, FFTW_MEASURE);
-    inversePlan = fftwf_plan_dft_c2r_1d(size, complexBins, time.data(), FFTW_MEASURE);
+    forwardPlan = fftwf_plan_dft_r2c_1d(size, time.data(), complexBins, FFTW_ESTIMATE);
+    inversePlan = fftwf_plan_dft_c2r_1d(size, complexBins, time.data(), FFTW_ESTIMATE);
 }
 
 RealFft::~RealFft()

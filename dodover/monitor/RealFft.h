@@ -43,12 +43,14 @@ constexpr std::size_t alignedSpectrumFloats(std::size_t bins)
     overwritten.
 
     FFTW's own library is called rather than the framework's wrapper of it,
-    which plans unaligned, in place and without measuring, and so runs the
-    same transforms two to three times slower. Plans are made in the
-    constructor (message thread) with FFTW's planner made thread-safe, as the
-    framework's convolutions and other modules in the host plan on their own
-    threads; transforms are wait-free and may run on any thread at once on
-    different arrays. */
+    which plans for unaligned arrays in place (so without FFTW's SIMD code)
+    and scales every inverse: the same transforms run two to three times
+    slower there. Plans are estimated, not measured: as fast here, made at
+    once, and the same in every run. They are made in the constructor
+    (message thread) with FFTW's planner made thread-safe, as the framework's
+    convolutions and other modules in the host plan on their own threads;
+    transforms are wait-free and may run on any thread at once on different
+    arrays. */
 class RealFft
 {
 public:

@@ -98,7 +98,7 @@ void Rera2zozadeAudioProcessor::prepareToPlay(double sampleRate, int samplesPerB
     // another order asks for its own.
     loadedHrtfOrder = juce::jlimit(1, maxOrder, detectedOrder.load());
 
-    workBuffer.setSize(channelsForOrder(maxOrder), maxBlock, false, false, true);
+    workBuffer.setSize(firstOrderChannels, maxBlock, false, false, true);
     quadratureWork.setSize(firstOrderChannels, maxBlock, false, false, true);
 
     const int hostChannels = juce::jmax(getTotalNumInputChannels(), getTotalNumOutputChannels());
@@ -148,11 +148,10 @@ void Rera2zozadeAudioProcessor::processPiece(juce::AudioBuffer<float>& piece)
 
     const int order = detectAndPublishOrder(detector, piece, maxOrder, detectedOrder);
 
-    int channelsToCopy = firstOrderChannels;
     if (method == (int)MonitorMethod::binaural)
     {
-        channelsToCopy = juce::jmin(inputs, channelsForOrder(order));
-        const int binauralOrder = orderOfChannels(channelsToCopy);
+        const int channels = juce::jmin(inputs, channelsForOrder(order));
+        const int binauralOrder = orderOfChannels(channels);
         detectedOrder.store(binauralOrder);
         if (binauralOrder != loadedHrtfOrder)
         {
@@ -160,9 +159,22 @@ void Rera2zozadeAudioProcessor::processPiece(juce::AudioBuffer<float>& piece)
             reloadRequests.fetch_add(1);
             reloadRequested.store(true);
         }
+
+        if (numChannels < 2)
+        {
+            piece.clear();
+            return;
+        }
+        // The decoder takes in each stretch of input before it writes the
+        // ears over channels 0 and 1, so it works on the host's buffer.
+        binauralDecoder.process(piece, channels, piece, numSamples);
+        for (int ch = 2; ch < numChannels; ++ch)
+            piece.clear(ch, 0, numSamples);
+        applyOutputGain(piece, numSamples);
+        return;
     }
 
-    for (int ch = 0; ch < channelsToCopy; ++ch)
+    for (int ch = 0; ch < firstOrderChannels; ++ch)
     {
         if (ch < inputs)
             workBuffer.copyFrom(ch, 0, piece, ch, 0, numSamples);
@@ -193,9 +205,6 @@ void Rera2zozadeAudioProcessor::processPiece(juce::AudioBuffer<float>& piece)
     case (int)MonitorMethod::uhjFir:
         firShifter.process(workBuffer, quadratureWork, numSamples);
         encodeUhj(workBuffer, quadratureWork, piece, numSamples);
-        break;
-    case (int)MonitorMethod::binaural:
-        binauralDecoder.process(workBuffer, channelsToCopy, piece, numSamples);
         break;
     default:
         break;

@@ -110,7 +110,8 @@ struct Monitor final : Subject
 };
 
 /** The FFT the plain reference runs on: FFTW's real transforms, planned
-    for aligned arrays, or the framework's wrapper of the same library. */
+    for aligned arrays by measuring (the best FFTW offers), or the
+    framework's wrapper of the same library. */
 struct ReferenceFft
 {
     virtual ~ReferenceFft() = default;
