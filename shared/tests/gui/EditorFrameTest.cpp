@@ -4,6 +4,7 @@
 
 #include "FixtureAudioProcessorEditor.h"
 #include "zu/testing/Rendering.h"
+#include "zu/testing/UserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,27 @@ TEST_F(EditorFrame, TheTimerShowsWhateverOrderTheProcessorPublishes)
     processor.detectedOrder = 10;
     editor.timerCallback();
     EXPECT_EQ(editor.orderDisplay.order, 10);
+}
+
+TEST_F(EditorFrame, ABoundControlFollowsTheMouseAndTheKeysOfAUser)
+{
+    FixtureAudioProcessorEditor editor(processor, LookAndFeelScope::editor);
+    DesktopWindow window(editor);
+    zu::testing::UserInput user(editor);
+    auto* gain = processor.parameters.getRawParameterValue("gain_dB");
+    const auto dial = editor.gainSlider.getBounds().toFloat();
+
+    // A vertical drag upwards raises the gain.
+    const float before = gain->load();
+    user.drag(dial.getCentre().translated(0, -10), dial.getCentre().translated(0, -60));
+    EXPECT_GT(gain->load(), before + 1.0f);
+
+    // A typed value in the dial's text box sets it.
+    const auto box =
+        editor.gainSlider.getChildComponent(0)->getBoundsInParent().toFloat() + dial.getPosition();
+    user.click(box.getCentre());
+    user.type("-12");
+    EXPECT_NEAR(gain->load(), -12.0f, 0.01f);
 }
 
 } // namespace
