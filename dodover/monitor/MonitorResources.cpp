@@ -11,15 +11,19 @@ namespace zu::monitor
 namespace
 {
 
-EmbeddedWav namedResource(const juce::String& stem, int rate)
+// The resource compiler names "delayFIR_48000.wav" delayFIR_48000_wav.
+EmbeddedWav namedResource(const juce::String& name)
 {
-    // The resource compiler names "delayFIR_48000.wav" delayFIR_48000_wav.
-    const auto name = stem + "_" + juce::String(rate) + "_wav";
     int size = 0;
     const char* data = MonitorData::getNamedResource(name.toRawUTF8(), size);
     if (data == nullptr || size <= 0)
         return {};
     return {data, (std::size_t)size};
+}
+
+EmbeddedWav namedResource(const juce::String& stem, int rate)
+{
+    return namedResource(stem + "_" + juce::String(rate) + "_wav");
 }
 
 } // namespace
@@ -54,6 +58,12 @@ juce::AudioBuffer<float> readEmbeddedWav(EmbeddedWav resource)
 EmbeddedWav defaultHrirResource(int order, int rate)
 {
     return namedResource("order_" + juce::String(order), rate);
+}
+
+std::string_view loudspeakerTableText(int order)
+{
+    const auto resource = namedResource("loudspeakers_" + juce::String(order) + "_txt");
+    return {static_cast<const char*>(resource.data), resource.size};
 }
 
 } // namespace zu::monitor

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstddef>
+#include <string_view>
 
 namespace zu::monitor
 {
@@ -38,5 +39,10 @@ juce::AudioBuffer<float> readEmbeddedWav(EmbeddedWav resource);
     24-bit PCM, (order + 1)^2 channels of left-ear responses in ACN order
     (SN3D); invalid for any other order or rate. */
 EmbeddedWav defaultHrirResource(int order, int rate);
+
+/** The virtual loudspeaker table of the SOFA conversion for an order (1 to
+    10), as tools/make_loudspeaker_layouts.py writes it; empty for any other
+    order. */
+std::string_view loudspeakerTableText(int order);
 
 } // namespace zu::monitor
