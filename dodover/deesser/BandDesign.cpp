@@ -1,4 +1,5 @@
 #include "BandDesign.h"
+#include "zu/LinkwitzRiley.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,15 +32,11 @@ BandEdges computeBandEdges(float centreHz, float widthOctaves, double sampleRate
 
 LinkwitzRileyHalves designLinkwitzRiley(float edgeHz, double sampleRate)
 {
-    const float k = std::tan(edgeHz * 3.1415927f / (float)sampleRate);
-    const float kk = k * k;
-    const float u = kk + 2.0f * k + 1.0f;
-    const float a1 = 2.0f * (kk - 1.0f) / u;
-    const float a2 = (kk - 2.0f * k + 1.0f) / u;
-
+    const auto pair = designLinkwitzRiley2(edgeHz, (float)sampleRate);
+    const auto& a = pair.denominator;
     LinkwitzRileyHalves halves;
-    halves.lowPass = {kk / u, 2.0f * kk / u, kk / u, 1.0f, a1, a2};
-    halves.highPass = {1.0f / u, -2.0f / u, 1.0f / u, 1.0f, a1, a2};
+    halves.lowPass = {pair.lowPass[0], pair.lowPass[1], pair.lowPass[2], a[0], a[1], a[2]};
+    halves.highPass = {pair.highPass[0], pair.highPass[1], pair.highPass[2], a[0], a[1], a[2]};
     return halves;
 }
 

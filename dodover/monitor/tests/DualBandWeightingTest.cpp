@@ -12,6 +12,7 @@ namespace
 
 using namespace zu::monitor;
 using namespace zu::monitor::testing;
+using zu::designLinkwitzRiley2;
 using Complex = std::complex<double>;
 
 constexpr int responseLength = 16384;
