@@ -212,13 +212,37 @@ void SofaHrtfRenderer::updateSourceFilter(int slot)
                                          std::sin(source.elevation)};
     const auto blend = triangulation.locate(direction);
 
+    // Each measurement's phase is unwrapped on its own, from DC up, and
+    // near DC (where the responses are weak and their phase turns fast)
+    // neighbours can land whole turns apart, which a plain blend would turn
+    // into a wrong phase at every frequency above. So each corner's phase is
+    // taken on the turn nearest the first corner's, bin by bin up to
+    // phaseAlignmentHz (below which neighbours differ by far less than half
+    // a turn), and with the turn found there above it, so that the blend
+    // still follows the corners' delays at high frequencies.
+    const auto alignmentBin =
+        std::min(n / 2, std::size_t(std::lround(phaseAlignmentHz * double(fftSize) / sampleRate)));
+    const auto* first = spectra.data() + blend.measurements[0] * 4 * n;
     std::fill(accumulators.begin(), accumulators.end(), 0.0f);
     for (int j = 0; j < 3; ++j)
     {
         const auto weight = blend.weights[std::size_t(j)];
         const auto* measurement = spectra.data() + blend.measurements[std::size_t(j)] * 4 * n;
-        for (std::size_t i = 0; i < 4 * n; ++i)
+        for (std::size_t i = 0; i < 2 * n; ++i)
             accumulators[i] += weight * measurement[i];
+        for (std::size_t ear = 2; ear < 4; ++ear)
+        {
+            const auto* phase = measurement + ear * n;
+            const auto* reference = first + ear * n;
+            auto* sum = accumulators.data() + ear * n;
+            float turns = 0.0f;
+            for (std::size_t k = 0; k < n; ++k)
+            {
+                if (k <= alignmentBin)
+                    turns = std::round((reference[k] - phase[k]) / 6.2831855f);
+                sum[k] += weight * (phase[k] + turns * 6.2831855f);
+            }
+        }
     }
 
     for (int receiver = 0; receiver < 2; ++receiver)

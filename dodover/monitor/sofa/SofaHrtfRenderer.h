@@ -18,7 +18,8 @@ namespace zu::monitor
     Loads the file at the prepared rate, triangulates the sphere of measured
     directions and keeps the magnitude and unwrapped phase spectrum of every
     measurement; a direction's responses blend the spectra of the three
-    measurements around it (barycentric weights), cut to the measured length.
+    measurements around it (barycentric weights, the phases taken on a
+    common turn), cut to the measured length.
     64 source slots each hold a direction (azimuth counter-clockwise from the
     front, elevation up, in degrees) and the spectra of its left and right
     responses.
@@ -89,6 +90,9 @@ public:
     /** The listener must lie at least this far inside every face of the hull
         of the directions (unit sphere). */
     static constexpr double smallestClearance = 1.0e-3;
+    /** Up to this frequency the corners' unwrapped phases are blended on the
+        turn nearest the first corner's (see updateSourceFilter). */
+    static constexpr double phaseAlignmentHz = 500.0;
 
 private:
     struct Source

@@ -1,4 +1,5 @@
 #include "SofaTestSupport.h"
+#include "monitor/sofa/SofaFile.h"
 #include "monitor/sofa/SofaHrtfRenderer.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,62 @@ TEST(KemarRenderer, LevelAtOneKilohertzIsTheSameAtAllFiveRates)
             }
         }
         EXPECT_LT(worst, 0.1) << "dB";
+    }
+}
+
+// Below 1 kHz neighbouring measurements differ little, so a blend of their
+// magnitudes and phases must come close to the blend of their complex
+// spectra. Phases unwrapped each on their own can lie whole turns apart;
+// blended as they are, they give the wrong phase (and, summed in the
+// conversion, dips of 30 dB).
+TEST(KemarRenderer, BlendsFollowTheirCornersBelowOneKilohertzAtEveryRate)
+{
+    std::mt19937 random(7);
+    std::normal_distribution<double> normal;
+    // Random directions where KEMAR is measured (down to -40 degrees; below,
+    // triangles span the head and their corners rightly differ).
+    std::vector<std::array<float, 2>> directions;
+    while (directions.size() < 500)
+    {
+        const double x = normal(random), y = normal(random), z = normal(random);
+        const auto elevation = float(std::atan2(z, std::hypot(x, y)) * 180.0 / M_PI);
+        if (elevation > -40.0f)
+            directions.push_back({float(std::atan2(y, x) * 180.0 / M_PI), elevation});
+    }
+
+    for (const auto rate : {48000.0, 192000.0})
+    {
+        SCOPED_TRACE(rate);
+        auto renderer = kemarAt(rate);
+        ASSERT_TRUE(renderer->isLoaded());
+        juce::String reason;
+        const auto file = SofaFile::open(kemarSofa(), rate, reason);
+        ASSERT_NE(file, nullptr) << reason;
+        const auto length = file->getFilterLength();
+
+        double error = 0.0, reference = 0.0;
+        for (const auto& [azimuth, elevation] : directions)
+        {
+            const auto h = render(*renderer, azimuth, elevation);
+            const auto a = azimuth * float(M_PI / 180.0), e = elevation * float(M_PI / 180.0);
+            const auto blend = renderer->getTriangulation().locate(
+                {std::cos(e) * std::cos(a), std::cos(e) * std::sin(a), std::sin(e)});
+            for (const double f : {150.0, 300.0, 600.0, 1000.0})
+                for (int receiver = 0; receiver < 2; ++receiver)
+                {
+                    std::complex<double> expected;
+                    for (int j = 0; j < 3; ++j)
+                    {
+                        const auto* measured = file->getResponse(int(blend.measurements[j]), receiver);
+                        expected += double(blend.weights[j] * file->getLevelCorrection()) *
+                                    spectrumAt(measured, length, f, rate);
+                    }
+                    const auto& rendered = receiver == 0 ? h.left : h.right;
+                    error += std::norm(spectrumAt(rendered.data(), length, f, rate) - expected);
+                    reference += std::norm(expected);
+                }
+        }
+        EXPECT_LT(10.0 * std::log10(error / reference), -28.0) << "dB";
     }
 }
 

@@ -22,13 +22,20 @@ inline juce::String kemarSofa()
     return ZU_KEMAR_SOFA;
 }
 
+/** A response's transform at one frequency. */
+inline std::complex<double> spectrumAt(const float* response, int length, double frequency, double sampleRate)
+{
+    std::complex<double> sum;
+    for (int t = 0; t < length; ++t)
+        sum += double(response[t]) * std::polar(1.0, -2.0 * M_PI * frequency * double(t) / sampleRate);
+    return sum;
+}
+
 /** Level in dB of a response at one frequency (its transform there). */
 inline double levelAt(const std::vector<float>& response, double frequency, double sampleRate)
 {
-    std::complex<double> sum;
-    for (std::size_t t = 0; t < response.size(); ++t)
-        sum += double(response[t]) * std::polar(1.0, -2.0 * M_PI * frequency * double(t) / sampleRate);
-    return 20.0 * std::log10(std::abs(sum));
+    return 20.0 *
+           std::log10(std::abs(spectrumAt(response.data(), int(response.size()), frequency, sampleRate)));
 }
 
 /** Collects what is written to the standard output and error streams (the
