@@ -1,13 +1,15 @@
-# zu_add_test_executable(<name> SOURCES ... LIBRARIES ...): a GoogleTest
-# program with the project's test main (JUCE initialised on the main thread),
-# its tests registered with CTest one by one. Pictures the tests render land
-# in build/gallery, beside the widget gallery.
+# zu_add_test_executable(<name> SOURCES ... LIBRARIES ... [DISCOVERY ...]
+# [PROPERTIES ...]): a GoogleTest program with the project's test main (JUCE
+# initialised on the main thread), its tests registered with CTest one by one.
+# Pictures the tests render land in build/gallery, beside the widget gallery.
+# DISCOVERY passes further options to gtest_discover_tests (a TEST_FILTER),
+# PROPERTIES further CTest properties of every registered test.
 function(zu_add_test_executable name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;DISCOVERY;PROPERTIES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} zu_test_support zu_warnings)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
-        PROPERTIES TIMEOUT 600 ENVIRONMENT "ZU_RENDER_DIR=${CMAKE_BINARY_DIR}/gallery")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 ${ARG_DISCOVERY}
+        PROPERTIES TIMEOUT 600 ENVIRONMENT "ZU_RENDER_DIR=${CMAKE_BINARY_DIR}/gallery" ${ARG_PROPERTIES})
 endfunction()
 
 # zu_add_benchmark(<name> SOURCES ... LIBRARIES ...): a Google Benchmark

@@ -1,5 +1,6 @@
 #include "HrtfStorage.h"
 #include "EmbeddedHrirs.h"
+#include "SupportedRates.h"
 
 #include "zu/RegularFile.h"
 
@@ -21,6 +22,14 @@ bool HrtfStorage::isValidSetName(const juce::String& name)
     return name.isNotEmpty() && name != "." && name != ".." && !name.containsAnyOf("/\\");
 }
 
+juce::String HrtfStorage::setNameOfSofaFile(const juce::String& sofaPath)
+{
+    const auto fileName = sofaPath.fromLastOccurrenceOf(juce::File::getSeparatorString(), false, false);
+    const auto name =
+        fileName.containsChar('.') ? fileName.upToLastOccurrenceOf(".", false, false) : fileName;
+    return isValidSetName(name) ? name : juce::String();
+}
+
 juce::File HrtfStorage::setsFolder() const
 {
     if (base.getFullPathName().isEmpty())
@@ -28,13 +37,34 @@ juce::File HrtfStorage::setsFolder() const
     return base.getChildFile("Morvane").getChildFile("zqMonitor").getChildFile("HRTFs");
 }
 
+juce::File HrtfStorage::stagingFolder() const
+{
+    const auto sets = setsFolder();
+    return sets == juce::File() ? juce::File() : sets.getSiblingFile("HRTFs-staging");
+}
+
+juce::String HrtfStorage::fileNameFor(const juce::String& setName, int order, int rate)
+{
+    return setName + "_" + juce::String(order) + "_" + juce::String(rate) + ".wav";
+}
+
 juce::File HrtfStorage::fileFor(const juce::String& setName, int order, int rate) const
 {
     const auto sets = setsFolder();
     if (sets == juce::File() || !isValidSetName(setName))
         return {};
-    const auto fileName = setName + "_" + juce::String(order) + "_" + juce::String(rate) + ".wav";
-    return sets.getChildFile(setName).getChildFile(fileName);
+    return sets.getChildFile(setName).getChildFile(fileNameFor(setName, order, rate));
+}
+
+bool HrtfStorage::isCompleteSet(const juce::String& setName) const
+{
+    if (fileFor(setName, lowestOrder, supportedSampleRates[0]) == juce::File())
+        return false;
+    for (int rate : supportedSampleRates)
+        for (int order = lowestOrder; order <= highestOrder; ++order)
+            if (!isRegularFile(fileFor(setName, order, rate)))
+                return false;
+    return true;
 }
 
 std::optional<juce::AudioBuffer<float>> HrtfStorage::read(const juce::String& setName, int order,

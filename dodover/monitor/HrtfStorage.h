@@ -18,7 +18,12 @@ namespace zu::monitor
     A set's name comes from saved state, so only a single plain path
     component names a set; anything else, an empty base, a file that is not
     a regular file, cannot be read, or has the wrong channel count, rate or
-    an absurd length, counts as missing. Never used on the audio thread. */
+    an absurd length, counts as missing.
+
+    Sets are made whole in a staging folder beside the sets folder
+    (Morvane/zqMonitor/HRTFs-staging/) and moved into place at once, so a
+    set folder below HRTFs/ made here always holds all 50 files (see
+    HrtfSetWriter). Never used on the audio thread. */
 class HrtfStorage
 {
 public:
@@ -31,18 +36,39 @@ public:
         or "..", no separator ('/' or '\\'). */
     static bool isValidSetName(const juce::String& name);
 
+    /** The name of the set converted from a SOFA file: the file name of the
+        path (this platform's separators) without its extension, so
+        "/data.old/hrtf" gives "hrtf" and "/sets/My.HRTF.sofa" gives
+        "My.HRTF". Empty when that is not a valid set name. */
+    static juce::String setNameOfSofaFile(const juce::String& sofaPath);
+
     /** The folder holding all sets; an invalid file for an empty base. */
     juce::File setsFolder() const;
+
+    /** Where sets are assembled before they are moved into the sets folder;
+        an invalid file for an empty base. Nothing in it is a set. */
+    juce::File stagingFolder() const;
+
+    /** The name of a set's file for an order and rate. */
+    static juce::String fileNameFor(const juce::String& setName, int order, int rate);
 
     /** The file of a set for an order and rate; an invalid file when the
         name is not a valid set name or the base is empty. */
     juce::File fileFor(const juce::String& setName, int order, int rate) const;
+
+    /** True when the set's folder holds a regular file for every order (1
+        to 10) at every supported rate: what a whole conversion leaves. */
+    bool isCompleteSet(const juce::String& setName) const;
 
     /** The set's responses for the order and rate, or nothing when missing. */
     std::optional<juce::AudioBuffer<float>> read(const juce::String& setName, int order, int rate) const;
 
     /** Longest response a set may hold, in frames. */
     static constexpr int maximumFrames = 32768;
+
+    /** The orders a set holds, at every supported rate. */
+    static constexpr int lowestOrder = 1;
+    static constexpr int highestOrder = 10;
 
 private:
     juce::File base;

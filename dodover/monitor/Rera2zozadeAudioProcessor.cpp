@@ -27,7 +27,7 @@ int orderOfChannels(int channels)
 } // namespace
 
 Rera2zozadeAudioProcessor::Rera2zozadeAudioProcessor(juce::File hrtfBaseFolder)
-    : AudioProcessor(makeMonitorBuses()), Thread("SofaProcess"),
+    : AudioProcessor(makeMonitorBuses()),
       parameters(*this, nullptr, "zqMonitorParams", makeMonitorParameterLayout()),
       storage(std::move(hrtfBaseFolder))
 {
@@ -43,8 +43,8 @@ Rera2zozadeAudioProcessor::Rera2zozadeAudioProcessor(juce::File hrtfBaseFolder)
 
 Rera2zozadeAudioProcessor::~Rera2zozadeAudioProcessor()
 {
+    sofaWorker.stop();
     serviceTimer.stopTimer();
-    stopThread(-1);
 }
 
 int Rera2zozadeAudioProcessor::readMethod() const

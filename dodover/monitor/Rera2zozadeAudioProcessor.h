@@ -3,6 +3,7 @@
 #include "BinauralDecoder.h"
 #include "HrtfStorage.h"
 #include "MonitorParameters.h"
+#include "SofaConversionWorker.h"
 #include "UhjAllpassNetwork.h"
 #include "UhjFirPhaseShifter.h"
 #include "zu/ProcessorFrame.h"
@@ -29,9 +30,10 @@ namespace zu::monitor
     thread never reads the state tree, touches files, waits or calls the
     host: when the input's order changes in binaural mode, or the method
     changes the latency, it only leaves a value that the message thread's
-    timer picks up. The Thread base
-    is the "SofaProcess" worker of the SOFA conversion, not started yet. */
-class Rera2zozadeAudioProcessor final : public juce::AudioProcessor, public juce::Thread
+    timer picks up. The SofaHandOver base holds the flags through which the
+    HRTF manager follows the "SofaProcess" worker that converts SOFA files
+    into stored sets. */
+class Rera2zozadeAudioProcessor final : public juce::AudioProcessor, public SofaHandOver
 {
 public:
     explicit Rera2zozadeAudioProcessor(juce::File hrtfBaseFolder = HrtfStorage::userBaseFolder());
@@ -50,8 +52,13 @@ public:
     void getStateInformation(juce::MemoryBlock& destination) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
-    /** The SOFA conversion worker; nothing to convert yet. */
-    void run() override {}
+    /** SOFA conversion (message thread): hands a file to the "SofaProcess"
+        worker, takes the outcome once `sofaDone`, or abandons a conversion
+        (the manager closing). See SofaConversionWorker. */
+    bool requestSofaConversion(const juce::String& sofaPath) { return sofaWorker.request(sofaPath); }
+    std::optional<SofaConversionOutcome> takeFinishedSofaConversion() { return sofaWorker.takeFinished(); }
+    void cancelSofaConversion() { sofaWorker.cancel(); }
+    bool isSofaWorkerRunning() const { return sofaWorker.isRunning(); }
 
     /** Puts the named HRIR set, for the current order and rate, into the
         binaural convolvers and sets hrtfAvailable; the audio thread takes the
@@ -122,6 +129,8 @@ private:
     BinauralDecoder binauralDecoder;
 
     HrtfStorage storage;
+    SofaHrtfRenderer sofaRenderer{44100.0}; // the worker's alone
+    SofaConversionWorker sofaWorker{*this, sofaRenderer, storage};
     juce::CriticalSection loadLock; // serialises loadHrtf; never taken by the audio thread
     int loadedHrtfOrder = 7;
     std::atomic<bool> reloadRequested{false};

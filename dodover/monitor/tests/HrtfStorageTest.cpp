@@ -50,6 +50,59 @@ TEST(HrtfStorage, NamesThatAreNotOnePlainComponentAndEmptyBasesFindNothing)
     EXPECT_FALSE(noBase.read("Subject01", 1, 48000).has_value());
 }
 
+TEST(HrtfStorage, ASofaFilesSetIsItsFileNameWithoutTheExtensionAndOnePlainComponent)
+{
+    // Whole paths, as the file chooser gives them: the name never holds a
+    // folder (a name after the last backslash would be the whole path here).
+    const std::pair<const char*, const char*> cases[] = {
+        {"/home/u/kemar", "kemar"},
+        {"/data.old/hrtf", "hrtf"},
+        {"/sets/My.HRTF.sofa", "My.HRTF"},
+        {"/home/u/Subject01.sofa", "Subject01"},
+        {"/home/u/Subject 01.SOFA", "Subject 01"},
+        {"relative/x.sofa", "x"},
+        {"x.sofa", "x"},
+        {"", ""},
+        {"/", ""},
+        {"/home/u/", ""},
+        {"/home/u/.sofa", ""},
+        {"/home/u/..sofa", ""},
+        {"/home/u/...sofa", ""},
+        {"/home/u/..", ""},
+        {"C:\\sets\\Subject01.sofa", ""}, // a name with backslashes
+    };
+    for (const auto& [path, name] : cases)
+    {
+        EXPECT_EQ(HrtfStorage::setNameOfSofaFile(path), juce::String(name)) << path;
+        if (*name != 0)
+        {
+            EXPECT_TRUE(HrtfStorage::isValidSetName(name)) << name;
+        }
+    }
+}
+
+TEST(HrtfStorage, ASetIsCompleteWithAFileForEveryOrderAndRate)
+{
+    ScopedTempFolder temp;
+    const HrtfStorage storage(temp.folder);
+    EXPECT_FALSE(storage.isCompleteSet("Set"));
+    for (int rate : {44100, 48000, 88200, 96000, 192000})
+        for (int order = 1; order <= 10; ++order)
+            if (order != 10 || rate != 192000)
+            {
+                ASSERT_TRUE(storage.fileFor("Set", order, rate).create());
+            }
+    EXPECT_FALSE(storage.isCompleteSet("Set"));
+    storage.fileFor("Set", 10, 192000).createDirectory();
+    EXPECT_FALSE(storage.isCompleteSet("Set")) << "a folder in a file's place";
+    storage.fileFor("Set", 10, 192000).deleteRecursively();
+    ASSERT_TRUE(storage.fileFor("Set", 10, 192000).create());
+    EXPECT_TRUE(storage.isCompleteSet("Set"));
+    EXPECT_FALSE(storage.isCompleteSet("../Morvane/zqMonitor/HRTFs/Set"));
+    EXPECT_EQ(storage.stagingFolder(), temp.folder.getChildFile("Morvane/zqMonitor/HRTFs-staging"));
+    EXPECT_EQ(HrtfStorage(juce::File()).stagingFolder(), juce::File());
+}
+
 TEST(HrtfStorage, OnlyReadableFilesOfTheRightShapeCountAsPresent)
 {
     ScopedTempFolder temp;

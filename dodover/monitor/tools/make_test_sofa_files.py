@@ -11,13 +11,16 @@ compares the committed files with a fresh run).
 
 Every file follows the SimpleFreeFieldHRIR convention (SOFA 1.0) as libmysofa
 reads it: netCDF-4, spherical source positions in degrees and metres, two
-receivers (0 left, 1 right), 32-sample responses. "sphere.sofa" is usable;
-each of the others carries one fault the renderer must refuse:
+receivers (0 left, 1 right), 32-sample responses. "sphere.sofa" and
+"quiet.sofa" are usable; each of the others carries one fault the renderer
+must refuse:
 
 - sphere.sofa: 26 directions around the head (the six axes, the eight cube
   corners, the twelve edge midpoints) at 48 kHz. Left response of
   measurement m: (1 + m / 100) at sample 3 and 0.25 at sample 7; right
   response: 0.5 at sample 5.
+- quiet.sofa: sphere.sofa with every response a quarter as loud (sphere.sofa
+  converted into a set would clip in 24 bits, this one would not).
 - ring.sofa: 24 directions on the horizon only.
 - hemisphere.sofa: rings at 0, 30 and 60 degrees and the zenith: nothing
   below the ears.
@@ -136,6 +139,7 @@ def main():
     sphere = [(a, e, RADIUS) for a, e in sphere_directions()]
     count = len(sphere)
     write(at("sphere.sofa"), sphere, sphere_responses(count))
+    write(at("quiet.sofa"), sphere, 0.25 * sphere_responses(count))
 
     ring = [(15.0 * k, 0.0, RADIUS) for k in range(24)]
     write(at("ring.sofa"), ring, sphere_responses(len(ring)))

@@ -1,0 +1,201 @@
+#include "KemarSetSupport.h"
+#include "MonitorTestSupport.h"
+#include "zu/testing/Ambisonics.h"
+
+#include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+#include <iostream>
+
+namespace
+{
+
+using namespace zu::monitor;
+using namespace zu::monitor::testing;
+
+const float crossovers[] = {690, 1250, 1831, 2423, 3022, 3610, 4203, 4877, 5481, 6086};
+
+// Mirroring through the median plane negates the harmonics of negative
+// degree m (those in sin(|m| azimuth)).
+double mirrorSign(int acn)
+{
+    const int n = (int)std::floor(std::sqrt((double)acn));
+    return acn - n * n - n < 0 ? -1.0 : 1.0;
+}
+
+struct Spectrum
+{
+    explicit Spectrum(int length)
+        : fft(juce::roundToInt(std::log2((double)juce::nextPowerOfTwo(2 * length)))),
+          work(2 * (std::size_t)fft.getSize())
+    {
+    }
+
+    // Magnitudes of bins 0 .. size / 2.
+    std::vector<float> of(const float* response, int length)
+    {
+        std::fill(work.begin(), work.end(), 0.0f);
+        std::copy(response, response + length, work.begin());
+        fft.performFrequencyOnlyForwardTransform(work.data(), true);
+        return {work.begin(), work.begin() + fft.getSize() / 2 + 1};
+    }
+
+    juce::dsp::FFT fft;
+    std::vector<float> work;
+};
+
+struct Band
+{
+    double lowest, highest; // Hz
+};
+
+struct DecodingError
+{
+    double left = 0.0, right = 0.0; // dB
+};
+
+// How far the set, decoded at every measured direction (the left ear with
+// the harmonics of the direction, the right ear mirrored by the signs), is
+// from the measurements in magnitude within each band: the energy of the
+// magnitude differences over the measured energy, in dB.
+std::vector<DecodingError> decodingErrors(const juce::AudioBuffer<float>& set, int order,
+                                          const std::vector<KemarMeasurement>& measurements, double rate,
+                                          const std::vector<Band>& bands)
+{
+    const int length = set.getNumSamples();
+    Spectrum spectrum(length);
+    const double binWidth = rate / spectrum.fft.getSize();
+    std::vector<std::array<double, 4>> sums(bands.size()); // difference and reference per ear
+    std::vector<float> decoded((std::size_t)length);
+    for (const auto& measurement : measurements)
+    {
+        const auto harmonics = zu::testing::encodeDirection(
+            order, zu::testing::directionFromDegrees(measurement.azimuth, measurement.elevation));
+        for (int ear = 0; ear < 2; ++ear)
+        {
+            std::fill(decoded.begin(), decoded.end(), 0.0f);
+            for (int c = 0; c < set.getNumChannels(); ++c)
+            {
+                const auto gain = (float)(harmonics[(std::size_t)c] * (ear == 0 ? 1.0 : mirrorSign(c)));
+                const float* h = set.getReadPointer(c);
+                for (int t = 0; t < length; ++t)
+                    decoded[(std::size_t)t] += gain * h[t];
+            }
+            const auto& measured = ear == 0 ? measurement.left : measurement.right;
+            const auto a = spectrum.of(decoded.data(), length);
+            const auto b = spectrum.of(measured.data(), (int)measured.size());
+            for (std::size_t i = 0; i < bands.size(); ++i)
+                for (auto k = (std::size_t)std::ceil(bands[i].lowest / binWidth);
+                     k <= (std::size_t)std::floor(bands[i].highest / binWidth); ++k)
+                {
+                    sums[i][(std::size_t)ear] += (a[k] - b[k]) * (a[k] - b[k]);
+                    sums[i][2 + (std::size_t)ear] += b[k] * b[k];
+                }
+        }
+    }
+    std::vector<DecodingError> errors;
+    for (const auto& sum : sums)
+        errors.push_back({10.0 * std::log10(sum[0] / sum[2]), 10.0 * std::log10(sum[1] / sum[3])});
+    return errors;
+}
+
+// Orders 1 to 10, from 100 Hz (below which the measurements carry little)
+// up to the order's crossover. KEMAR's measurements themselves limit this:
+// the best least-squares fit of order N to them does no better (about -13 dB
+// at order 10), and each order's band reaches higher, so the figure stays
+// near -13 dB from order 2 on. Below 690 Hz (the first crossover, inside
+// every band) the error shrinks with the order; order 8's 82 loudspeakers
+// for 81 harmonics make its decoder raise the renderer's interpolation error.
+const double ownBandBound[] = {-17.5, -12.0, -12.5, -12.0, -10.5, -11.5, -11.5, -11.0, -12.5, -12.0};
+const double lowBandBound[] = {-17.5, -18.5, -21.5, -24.0, -24.0, -27.0, -27.0, -26.0, -29.0, -29.5};
+
+TEST(KemarSet, EachOrderDecodedAtTheMeasuredDirectionsMatchesBothEarsBelowItsCrossover)
+{
+    const auto& storage = kemarSetStorage();
+    for (int rate : {48000, 192000})
+    {
+        const auto measurements = kemarMeasurements(rate);
+        ASSERT_EQ(measurements.size(), 710u);
+        double lowestOrderError = 0.0;
+        for (int order = 1; order <= 10; ++order)
+        {
+            SCOPED_TRACE("order " + juce::String(order) + " at " + juce::String(rate));
+            const auto set = storage.read(kemarSetName(), order, rate);
+            ASSERT_TRUE(set.has_value());
+            const auto errors = decodingErrors(*set, order, measurements, rate,
+                                               {{100.0, crossovers[order - 1]}, {100.0, crossovers[0]}});
+            EXPECT_LT(errors[0].left, ownBandBound[order - 1]);
+            EXPECT_LT(errors[0].right, ownBandBound[order - 1]);
+            EXPECT_LT(errors[1].left, lowBandBound[order - 1]);
+            EXPECT_LT(errors[1].right, lowBandBound[order - 1]);
+            if (order == 1)
+                lowestOrderError = errors[1].left;
+            if (order == 10)
+            {
+                EXPECT_LT(errors[1].left, lowestOrderError - 10.0);
+            }
+        }
+    }
+}
+
+double energy(const juce::AudioBuffer<float>& buffer, int channel)
+{
+    double sum = 0.0;
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        sum += (double)buffer.getSample(channel, i) * buffer.getSample(channel, i);
+    return sum;
+}
+
+struct KemarMonitor : MonitorUnderTest
+{
+    KemarMonitor() : MonitorUnderTest(vst3Host(), kemarSetBase())
+    {
+        kemarSetStorage(); // converted before the set is loaded
+        set("method", 3.0f);
+        processor->parameters.state.setProperty("currentHRTF", kemarSetName(), nullptr);
+        processor->prepareToPlay(48000.0, 512);
+    }
+
+    juce::AudioBuffer<float> render(double azimuth, double elevation)
+    {
+        juce::AudioBuffer<float> click(1, 4096);
+        click.clear();
+        click.setSample(0, 0, 1.0f);
+        auto buffer = encodePlaneWave(click, 64, 7, azimuth, elevation);
+        process(buffer, 512);
+        return buffer;
+    }
+};
+
+TEST(KemarSet, PlaysThroughTheMonitorWithASourceOnTheLeftLouderAndEarlierInTheLeftEar)
+{
+    KemarMonitor monitor;
+    ASSERT_TRUE(monitor->hrtfAvailable.load());
+    const auto out = monitor.render(90.0, 0.0);
+    EXPECT_EQ(monitor->detectedOrder.load(), 7);
+
+    EXPECT_GT(10.0 * std::log10(energy(out, 0) / energy(out, 1)), 6.0) << "dB";
+    // The interaural delay, from the phase difference at 500 Hz.
+    const auto left = dtft(out.getReadPointer(0), out.getNumSamples(), 500.0, 48000.0);
+    const auto right = dtft(out.getReadPointer(1), out.getNumSamples(), 500.0, 48000.0);
+    const auto delayMs = std::arg(left / right) / (juce::MathConstants<double>::twoPi * 500.0) * 1000.0;
+    EXPECT_GT(delayMs, 0.3);
+    EXPECT_LT(delayMs, 1.0);
+}
+
+TEST(KemarSet, PlaysMedianPlaneSourcesIdenticallyInBothEars)
+{
+    KemarMonitor monitor;
+    for (auto [azimuth, elevation] : {std::pair{0.0, 0.0}, {0.0, 40.0}, {0.0, -30.0}, {180.0, 20.0}})
+    {
+        const auto out = monitor.render(azimuth, elevation);
+        const auto peak = out.getMagnitude(0, 0, out.getNumSamples());
+        ASSERT_GT(peak, 0.01f);
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_NEAR(out.getSample(0, i), out.getSample(1, i), 1e-6f * peak)
+                << azimuth << ", " << elevation;
+    }
+}
+
+} // namespace
