@@ -87,6 +87,9 @@ SofaConversionOutcome convertSofaToAmbisonicHrirs(SofaHrtfRenderer& renderer, co
                                                   const std::function<bool()>& shouldStop)
 {
     const auto stopping = [&shouldStop] { return shouldStop && shouldStop(); };
+    // The loaded file's spectra take tens of megabytes: not kept between
+    // conversions.
+    const juce::ScopeGuard unload{[&renderer] { renderer.unload(); }};
     SofaConversionOutcome outcome;
     outcome.setName = HrtfStorage::setNameOfSofaFile(sofaPath);
     if (outcome.setName.isEmpty())

@@ -63,7 +63,8 @@ std::optional<juce::AudioBuffer<float>> renderAmbisonicHrirs(SofaHrtfRenderer& r
 
     `shouldStop` is asked before each rate, order and loudspeaker and before
     each file is written; once it says true the conversion ends with
-    `stopped`. Runs for seconds; worker thread only. */
+    `stopped`. The renderer is left unloaded. Runs for seconds; worker
+    thread only. */
 SofaConversionOutcome convertSofaToAmbisonicHrirs(SofaHrtfRenderer& renderer, const HrtfStorage& storage,
                                                   const juce::String& sofaPath,
                                                   const std::function<bool()>& shouldStop);

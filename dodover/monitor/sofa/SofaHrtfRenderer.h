@@ -57,6 +57,9 @@ public:
     /** Drops what is loaded, then loadSofa(). */
     LoadResult reloadSofa(const juce::String& path);
 
+    /** Drops what is loaded, freeing its tables. */
+    void unload() { release(); }
+
     /** Why the last load failed; empty after a successful one. */
     const juce::String& getLoadError() const { return loadError; }
 

@@ -28,13 +28,22 @@ bool writeFiles(HrtfSetWriter& writer, std::uint32_t seed, int count = 50)
     return true;
 }
 
-juce::StringArray namesIn(const juce::File& folder)
+// A whole set written and committed.
+void commitSet(const HrtfStorage& storage, std::uint32_t seed)
 {
-    juce::StringArray names;
-    for (const auto& entry : folder.findChildFiles(juce::File::findFilesAndDirectories, false))
-        names.add(entry.getFileName());
-    names.sort(false);
-    return names;
+    HrtfSetWriter writer(storage, "Set");
+    ASSERT_TRUE(writeFiles(writer, seed));
+    ASSERT_TRUE(writer.commit());
+}
+
+// The stored set is the one written with the seed, file by file.
+void expectSetOf(const HrtfStorage& storage, std::uint32_t seed)
+{
+    for (int rate : supportedSampleRates)
+        for (int order = 1; order <= 10; ++order)
+            ASSERT_NEAR(storage.read("Set", order, rate)->getSample(0, 5),
+                        responses(order, seed + (std::uint32_t)order).getSample(0, 5), 1.5f / 8388608.0f)
+                << order << " " << rate;
 }
 
 juce::StringArray setFileNames(const juce::String& name)
@@ -61,9 +70,9 @@ TEST(HrtfSetWriter, ASetAppearsOnlyWhenAllFiftyFilesAreWrittenAndCommitted)
     ASSERT_TRUE(writer.write(10, 192000, responses(10, 11)));
     ASSERT_TRUE(writer.commit());
 
-    EXPECT_EQ(namesIn(storage.setsFolder().getChildFile("Set")), setFileNames("Set"));
+    EXPECT_EQ(entriesOf(storage.setsFolder().getChildFile("Set")), setFileNames("Set"));
     EXPECT_TRUE(storage.isCompleteSet("Set"));
-    EXPECT_TRUE(namesIn(storage.stagingFolder()).isEmpty());
+    EXPECT_TRUE(entriesOf(storage.stagingFolder()).isEmpty());
     const auto read = storage.read("Set", 3, 96000);
     ASSERT_TRUE(read.has_value());
     const auto written = responses(3, 4);
@@ -76,11 +85,7 @@ TEST(HrtfSetWriter, ACommitReplacesAnOldSetWholeNeverMixingItsFiles)
 {
     ScopedTempFolder temp;
     const HrtfStorage storage(temp.folder);
-    {
-        HrtfSetWriter old(storage, "Set");
-        ASSERT_TRUE(writeFiles(old, 100));
-        ASSERT_TRUE(old.commit());
-    }
+    commitSet(storage, 100);
     ASSERT_TRUE(storage.setsFolder().getChildFile("Set/notes.txt").replaceWithText("left by the user"));
 
     HrtfSetWriter writer(storage, "Set");
@@ -89,23 +94,16 @@ TEST(HrtfSetWriter, ACommitReplacesAnOldSetWholeNeverMixingItsFiles)
         << "the old set plays until the commit";
     ASSERT_TRUE(writer.commit());
 
-    EXPECT_EQ(namesIn(storage.setsFolder().getChildFile("Set")), setFileNames("Set"));
-    for (int rate : supportedSampleRates)
-        for (int order = 1; order <= 10; ++order)
-            ASSERT_NEAR(storage.read("Set", order, rate)->getSample(0, 5),
-                        responses(order, 200 + (std::uint32_t)order).getSample(0, 5), 1.5f / 8388608.0f);
-    EXPECT_TRUE(namesIn(storage.stagingFolder()).isEmpty()) << "the old set is deleted";
+    EXPECT_EQ(entriesOf(storage.setsFolder().getChildFile("Set")), setFileNames("Set"));
+    expectSetOf(storage, 200);
+    EXPECT_TRUE(entriesOf(storage.stagingFolder()).isEmpty()) << "the old set is deleted";
 }
 
 TEST(HrtfSetWriter, AFileThatCannotBeWrittenFailsAndLeavesTheOldSetAsItWas)
 {
     ScopedTempFolder temp;
     const HrtfStorage storage(temp.folder);
-    {
-        HrtfSetWriter old(storage, "Set");
-        ASSERT_TRUE(writeFiles(old, 100));
-        ASSERT_TRUE(old.commit());
-    }
+    commitSet(storage, 100);
 
     {
         HrtfSetWriter writer(storage, "Set");
@@ -121,12 +119,9 @@ TEST(HrtfSetWriter, AFileThatCannotBeWrittenFailsAndLeavesTheOldSetAsItWas)
         EXPECT_FALSE(writer.commit());
     }
 
-    EXPECT_TRUE(namesIn(storage.stagingFolder()).isEmpty()) << "what was written is removed";
-    EXPECT_EQ(namesIn(storage.setsFolder()), juce::StringArray("Set"));
-    for (int rate : supportedSampleRates)
-        for (int order = 1; order <= 10; ++order)
-            ASSERT_NEAR(storage.read("Set", order, rate)->getSample(0, 5),
-                        responses(order, 100 + (std::uint32_t)order).getSample(0, 5), 1.5f / 8388608.0f);
+    EXPECT_TRUE(entriesOf(storage.stagingFolder()).isEmpty()) << "what was written is removed";
+    EXPECT_EQ(entriesOf(storage.setsFolder()), juce::StringArray("Set"));
+    expectSetOf(storage, 100);
 }
 
 TEST(HrtfSetWriter, RefusesWhatASetCannotHold)

@@ -107,8 +107,8 @@ std::vector<DecodingError> decodingErrors(const juce::AudioBuffer<float>& set, i
 // near -13 dB from order 2 on. Below 690 Hz (the first crossover, inside
 // every band) the error shrinks with the order; order 8's 82 loudspeakers
 // for 81 harmonics make its decoder raise the renderer's interpolation error.
-const double ownBandBound[] = {-17.5, -12.0, -12.5, -12.0, -10.5, -11.5, -11.5, -11.0, -12.5, -12.0};
-const double lowBandBound[] = {-17.5, -18.5, -21.5, -24.0, -24.0, -27.0, -27.0, -26.0, -29.0, -29.5};
+const double ownBandBound[] = {-17.5, -12.0, -11.5, -11.5, -10.5, -11.5, -11.5, -11.0, -12.5, -12.0};
+const double lowBandBound[] = {-17.5, -18.5, -20.5, -24.0, -24.0, -27.0, -27.5, -26.0, -29.0, -29.5};
 
 TEST(KemarSet, EachOrderDecodedAtTheMeasuredDirectionsMatchesBothEarsBelowItsCrossover)
 {

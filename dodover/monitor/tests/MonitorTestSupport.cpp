@@ -132,6 +132,15 @@ std::vector<double> convolveAndSum(const juce::AudioBuffer<float>& input, const 
     return out;
 }
 
+juce::StringArray entriesOf(const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : folder.findChildFiles(juce::File::findFilesAndDirectories, false))
+        names.add(entry.getFileName());
+    names.sort(false);
+    return names;
+}
+
 ScopedTempFolder::ScopedTempFolder()
     : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
                  .getNonexistentChildFile("zu-monitor-test", "", false))

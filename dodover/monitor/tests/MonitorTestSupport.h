@@ -77,6 +77,9 @@ struct ScopedTempFolder
     juce::File folder;
 };
 
+/** The names of what a folder holds (files and folders), sorted. */
+juce::StringArray entriesOf(const juce::File& folder);
+
 /** Writes a 24-bit WAV file with the framework's writer. */
 void writeWav(const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate);
 

@@ -64,14 +64,6 @@ bool sameSamples(const std::vector<juce::AudioBuffer<float>>& a,
     return true;
 }
 
-juce::StringArray entriesOf(const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& entry : folder.findChildFiles(juce::File::findFilesAndDirectories, false))
-        names.add(entry.getFileName());
-    return names;
-}
-
 TEST(SofaConversion, WritesFiftyFilesOfEachOrdersChannelsAtTheFilesLengthPerRate)
 {
     ScopedTempFolder temp;
