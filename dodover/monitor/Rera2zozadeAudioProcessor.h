@@ -60,6 +60,10 @@ public:
     void cancelSofaConversion() { sofaWorker.cancel(); }
     bool isSofaWorkerRunning() const { return sofaWorker.isRunning(); }
 
+    /** Where this processor's converted sets live (the user's folder in a
+        host, a test's own folder in tests). */
+    const HrtfStorage& getHrtfStorage() const { return storage; }
+
     /** Puts the named HRIR set, for the current order and rate, into the
         binaural convolvers and sets hrtfAvailable; the audio thread takes the
         responses at its next block. Message thread; never the audio thread.

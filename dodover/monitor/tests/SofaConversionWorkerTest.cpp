@@ -81,7 +81,7 @@ TEST(SofaConversionWorker, ConvertsARequestedFileAndHandsTheOutcomeOverOnce)
     EXPECT_FALSE(monitor->isSofaWorkerRunning()) << "stopped once the outcome is taken";
     EXPECT_EQ(threadsNamed("SofaProcess"), 0);
     EXPECT_FALSE(monitor->takeFinishedSofaConversion().has_value()) << "once";
-    EXPECT_TRUE(HrtfStorage(temp.folder).isCompleteSet("quiet"));
+    EXPECT_TRUE(monitor->getHrtfStorage().isCompleteSet("quiet"));
 
     // The next request starts the worker again; the set plays.
     ASSERT_TRUE(monitor->requestSofaConversion(testSofa("sphere.sofa")));
