@@ -1,5 +1,8 @@
 #include "ZuzoDeAudioProcessor.h"
 
+#include "equaliser/editor/ZuzoDeAudioProcessorEditor.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace zu::equaliser
@@ -209,7 +212,7 @@ bool ZuzoDeAudioProcessor::isBusesLayoutSupported(const BusesLayout& layout) con
 
 juce::AudioProcessorEditor* ZuzoDeAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new ZuzoDeAudioProcessorEditor(*this);
 }
 
 void ZuzoDeAudioProcessor::getStateInformation(juce::MemoryBlock& destination)
@@ -236,22 +239,25 @@ void ZuzoDeAudioProcessor::bindParameterValues()
 
 void ZuzoDeAudioProcessor::computeResponseCurve()
 {
+    // A digital filter has no response at or above Nyquist: below 40 kHz the
+    // curve ends at the last frequency under it.
     const double rate = sampleRate.load();
-    std::vector<double> product((size_t)numResponsePoints, 1.0);
-    std::vector<double> magnitudes((size_t)numResponsePoints);
+    const auto nyquist = std::lower_bound(responseFrequencies.begin(), responseFrequencies.end(), 0.5 * rate);
+    const auto points = (size_t)std::distance(responseFrequencies.begin(), nyquist);
+    responseMagnitudes.assign(points, 1.0);
+    bandMagnitudes.resize(points);
 
-    for (int band = 0; band < numBands; ++band)
+    for (int band = 0; band < numBands && points > 0; ++band)
     {
         if (truncated(bypassParams[(size_t)band]->load()) == 1)
             continue;
 
         *responseCoefficients = designBand(currentSettings(band), rate);
-        responseCoefficients->getMagnitudeForFrequencyArray(responseFrequencies.data(), magnitudes.data(),
-                                                            (size_t)numResponsePoints, rate);
-        for (size_t i = 0; i < product.size(); ++i)
-            product[i] *= magnitudes[i];
+        responseCoefficients->getMagnitudeForFrequencyArray(responseFrequencies.data(), bandMagnitudes.data(),
+                                                            points, rate);
+        for (size_t i = 0; i < points; ++i)
+            responseMagnitudes[i] *= bandMagnitudes[i];
     }
-    responseMagnitudes = product;
 }
 
 void ZuzoDeAudioProcessor::startSpectrumAnalysis()

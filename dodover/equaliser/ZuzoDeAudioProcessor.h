@@ -42,7 +42,8 @@ public:
     void setStateInformation(const void* data, int sizeInBytes) override;
 
     /** Message thread: the product of the active bands' magnitudes at
-        responseFrequencies into responseMagnitudes. */
+        responseFrequencies into responseMagnitudes, one entry for each
+        frequency below Nyquist (all 200 from 40 kHz up). */
     void computeResponseCurve();
 
     /** Message thread, the editor's hooks into the analysers: on opening
@@ -57,7 +58,7 @@ public:
 
     std::vector<double> responseFrequencies;   // Hz, evenly spaced in ln f from 20 Hz to 20 kHz
     std::vector<float> responseLogFrequencies; // ln of responseFrequencies: the curve's x axis
-    std::vector<double> responseMagnitudes;    // linear, message thread only
+    std::vector<double> responseMagnitudes;    // linear, below Nyquist, message thread only
     juce::AudioProcessorValueTreeState parameters;
     const int numBands = equaliser::numBands;
     const float maxGainDb = 24.0f;
@@ -96,6 +97,7 @@ private:
 
     std::array<MultiChannelSmoothedIIRFilter, equaliser::numBands> bandFilters;
     juce::dsp::IIR::Coefficients<float>::Ptr responseCoefficients;
+    std::vector<double> bandMagnitudes = std::vector<double>((size_t)numResponsePoints);
 
     AmbisonicOrderDetector detector;
     BlockSlicer<float> slicer;
