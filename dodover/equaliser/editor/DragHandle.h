@@ -12,9 +12,9 @@ namespace zu::equaliser
 class ZuzoDeAudioProcessor;
 
 /** A band's round handle on the response graph, centred on the band's
-    frequency and gain. Dragging it sets both; dragging it with Ctrl pressed
-    sets the band's Q instead (the graph's height is 24 units of Q, upwards
-    raises it); a double-click sets the gain to 0 dB. Pressing it shows the
+    frequency and gain. Dragging it sets both; a drag that starts with Ctrl
+    pressed sets the band's Q instead (the graph's height is 24 units of Q,
+    upwards raises it); a double-click sets the gain to 0 dB. Pressing it shows the
     band's page; the handle of the page shown is white, the others blue.
 
     Bound to the band's parameters with the framework's attachments: it

@@ -11,8 +11,6 @@ namespace
 {
 
 constexpr std::array<float, 10> frequencyGridValues{31, 62, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
-const std::array<const char*, 10> frequencyGridLabels{"31", "62", "125", "250", "500",
-                                                      "1k", "2k", "4k",  "8k",  "16k"};
 constexpr std::array<float, 9> gainGridValues{-18, -12, -6, -3, 0, 3, 6, 12, 18};
 constexpr std::array<float, 4> levelGridValues{-70, -50, -30, -10};
 
@@ -41,6 +39,7 @@ EqGraph::EqGraph(ZuzoDeAudioProcessor& processor, juce::TabbedComponent& tabs)
 {
     axes.maxGainDb = processor.maxGainDb;
 
+    frequencyGridLabels = {"31", "62", "125", "250", "500", "1k", "2k", "4k", "8k", "16k"};
     // Whole numbers, which fit the labels' 25-pixel boxes.
     for (auto gain : gainGridValues)
         gainGridLabels.add(juce::String(gain));
@@ -145,8 +144,8 @@ void EqGraph::drawGrid(juce::Graphics& g) const
         g.setColour(gridColour);
         g.drawLine(x, 0.0f, x, axes.height);
         g.setColour(labelColour);
-        g.drawText(frequencyGridLabels[i], (int)x - 12, height - 25, 25, 25, juce::Justification::centred,
-                   false);
+        g.drawText(frequencyGridLabels[(int)i], (int)x - 12, height - 25, 25, 25,
+                   juce::Justification::centred, false);
     }
 
     for (size_t i = 0; i < gainGridValues.size(); ++i)

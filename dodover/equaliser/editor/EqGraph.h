@@ -54,7 +54,7 @@ private:
     GraphAxes axes;
     std::vector<std::unique_ptr<DragHandle>> handles;
     juce::Path responsePath, inputSpectrumPath, outputSpectrumPath;
-    juce::StringArray gainGridLabels, levelGridLabels;
+    juce::StringArray frequencyGridLabels, gainGridLabels, levelGridLabels;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EqGraph)
 };

@@ -4,10 +4,12 @@
 // +-24 dB) and against the processor's own parameters.
 
 #include "equaliser/editor/ZuzoDeAudioProcessorEditor.h"
+#include "zu/testing/AllocationGuard.h"
 #include "zu/testing/Cookbook.h"
 #include "zu/testing/HostPresets.h"
 #include "zu/testing/Parameters.h"
 #include "zu/testing/Rendering.h"
+#include "zu/testing/Signals.h"
 #include "zu/testing/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +188,9 @@ TEST_F(EqualiserEditor, OpensAsItsOwnEditorWithGraphPagesAndOutputRow)
     EXPECT_EQ(editor->tabs.getCurrentTabIndex(), 0);
     EXPECT_EQ(graph().numHandles(), 8);
     EXPECT_TRUE(processor.analyserEnabled.load());
+    processor.detectedOrder = 3;
+    tick();
+    EXPECT_EQ(editor->orderDisplay.order, 3);
 
     renderEditor("equaliser-editor.png");
 
@@ -197,6 +202,33 @@ TEST_F(EqualiserEditor, OpensAsItsOwnEditorWithGraphPagesAndOutputRow)
     juce::MemoryBlock after;
     processor.getStateInformation(after);
     EXPECT_EQ(before, after);
+}
+
+TEST_F(EqualiserEditor, TimerTickAllocatesNoMoreThanTheFrameworksRepaint)
+{
+    open();
+    set(band4Gain, 6.0f);
+    juce::AudioBuffer<float> block(processor.getTotalNumInputChannels(), SpectrumAnalyser::fftSize + 1);
+    fillNoise(block, 0.25f, 3);
+    juce::MidiBuffer midi;
+    processor.processBlock(block, midi);
+    tick();
+
+    // What marking the graph for repainting costs in the framework.
+    std::size_t repaintAllocations = 0;
+    {
+        AllocationGuard guard;
+        graph().repaint();
+        repaintAllocations = guard.allocations();
+    }
+    dispatchPendingMessages();
+
+    // The curve, the spectra (a frame waits) and the handles.
+    processor.processBlock(block, midi);
+    ASSERT_TRUE(processor.outputAnalyser.isFrameReady());
+    AllocationGuard guard;
+    editor->timerCallback();
+    EXPECT_LE(guard.allocations(), repaintAllocations);
 }
 
 // --- Response curve and spectra ---------------------------------------------
