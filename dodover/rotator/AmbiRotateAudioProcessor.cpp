@@ -1,5 +1,7 @@
 #include "AmbiRotateAudioProcessor.h"
 
+#include "rotator/editor/AmbiRotateAudioProcessorEditor.h"
+
 #include "OscAngleMessages.h"
 #include "SubBlocks.h"
 
@@ -258,7 +260,7 @@ bool AmbiRotateAudioProcessor::isBusesLayoutSupported(const BusesLayout& layout)
 
 juce::AudioProcessorEditor* AmbiRotateAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new AmbiRotateAudioProcessorEditor(*this, parameters);
 }
 
 void AmbiRotateAudioProcessor::getStateInformation(juce::MemoryBlock& destination)
