@@ -1,5 +1,7 @@
 #include "AmbiDelayAudioProcessor.h"
 
+#include "delay/editor/AmbiDelayAudioProcessorEditor.h"
+
 #include <cmath>
 
 namespace zu::delay
@@ -252,7 +254,7 @@ bool AmbiDelayAudioProcessor::isBusesLayoutSupported(const BusesLayout& layout) 
 
 juce::AudioProcessorEditor* AmbiDelayAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new AmbiDelayAudioProcessorEditor(*this, parameters);
 }
 
 void AmbiDelayAudioProcessor::getStateInformation(juce::MemoryBlock& destination)
