@@ -311,13 +311,15 @@ TEST_F(DelayEditor, OpeningAndClosingTwentyTimesChangesNoParameterAndNoSample)
         for (int ch = 0; ch < 4; ++ch)
             for (int s = 0; s < blockSize; ++s)
                 opened.setSample(ch, s, random.nextFloat() - 0.5f);
-        const auto input = opened;
+        const auto dryOnly = opened;
         auto unopened = opened;
         processInBlocks(*processor, opened, blockSize);
         processInBlocks(twin, unopened, blockSize);
         ASSERT_EQ(largestDifference(opened, unopened), 0.0f);
         if (round > 2) // the repeats have begun
-            ASSERT_GT(largestDifference(opened, input), 0.05f);
+        {
+            ASSERT_GT(largestDifference(opened, dryOnly), 0.05f);
+        }
     }
 
     processor->publishSyncedTapTimes();
