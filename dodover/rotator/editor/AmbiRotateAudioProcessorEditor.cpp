@@ -41,7 +41,10 @@ bool isValidPort(long port)
 AmbiRotateAudioProcessorEditor::AmbiRotateAudioProcessorEditor(AmbiRotateAudioProcessor& owner,
                                                                juce::AudioProcessorValueTreeState& state)
     : AudioProcessorEditor(owner), rotateProcessor(owner), parameters(state),
-      alerts(asyncAlertWindows(*this)),
+      alerts(asyncAlertWindows(*this)), oscConnectValue(state.getRawParameterValue("oscConnect")),
+      yawFlipValue(state.getRawParameterValue("yawFlip")),
+      pitchFlipValue(state.getRawParameterValue("pitchFlip")),
+      rollFlipValue(state.getRawParameterValue("rollFlip")),
       frame(*this, lookAndFeel, orderDisplay, LookAndFeelScope::moduleDefault, "ZuRotate", "1.7.0")
 {
     setUpDial(yawSlider, yawLabel, "Yaw", yawFlipButton, "yawFlip");
@@ -242,7 +245,8 @@ void AmbiRotateAudioProcessorEditor::timerCallback()
         takeOscLogMessages();
 
     const bool oscOn = oscSwitchedOn();
-    oscConnectButton.setButtonText(oscOn ? "Disconnect" : "Connect");
+    if (oscOn != (oscConnectButton.getButtonText() == disconnectText))
+        oscConnectButton.setButtonText(oscOn ? disconnectText : connectText);
     connectedPort = rotateProcessor.getOscBoundPort();
     refreshOscStatus();
 
@@ -278,10 +282,10 @@ void AmbiRotateAudioProcessorEditor::takeOscLogMessages()
 // A flip the host changed shows at once, not only in the next editor.
 void AmbiRotateAudioProcessorEditor::showFlips()
 {
-    for (auto [button, id] : {std::pair{&yawFlipButton, "yawFlip"},
-                              {&pitchFlipButton, "pitchFlip"},
-                              {&rollFlipButton, "rollFlip"}})
-        button->setToggleState(*parameters.getRawParameterValue(id) != 0.0f, juce::dontSendNotification);
+    for (auto [button, flip] : {std::pair{&yawFlipButton, yawFlipValue},
+                                {&pitchFlipButton, pitchFlipValue},
+                                {&rollFlipButton, rollFlipValue}})
+        button->setToggleState(flip->load() != 0.0f, juce::dontSendNotification);
 }
 
 void AmbiRotateAudioProcessorEditor::rebuildUpdateRateItems()
@@ -355,7 +359,7 @@ void AmbiRotateAudioProcessorEditor::toggleLog()
 
 bool AmbiRotateAudioProcessorEditor::oscSwitchedOn() const
 {
-    return parameters.getRawParameterValue("oscConnect")->load() != 0.0f;
+    return oscConnectValue->load() != 0.0f;
 }
 
 void AmbiRotateAudioProcessorEditor::setOscConnect(float value)
@@ -388,7 +392,7 @@ void AmbiRotateAudioProcessorEditor::connectOsc()
     if (rotateProcessor.connectOsc((int)port))
     {
         connectedPort = rotateProcessor.getOscBoundPort();
-        oscConnectButton.setButtonText("Disconnect");
+        oscConnectButton.setButtonText(disconnectText);
         setOscConnect(1.0f);
         return;
     }
@@ -407,18 +411,20 @@ void AmbiRotateAudioProcessorEditor::disconnectOsc()
     }
     setOscConnect(0.0f);
     connectedPort = -1;
-    oscConnectButton.setButtonText("Connect");
+    oscConnectButton.setButtonText(connectText);
 }
 
 void AmbiRotateAudioProcessorEditor::refreshOscStatus()
 {
-    const bool connected = connectedPort != -1 && oscSwitchedOn();
-    const auto status = "Status: " + (connected ? "Connected to UDP port " + juce::String(connectedPort)
-                                                : juce::String("Disconnected"));
-    if (status == shownStatus)
-        return;
-    shownStatus = status;
-    oscStatusLabel.setText(status, juce::dontSendNotification);
+    const int port = connectedPort != -1 && oscSwitchedOn() ? connectedPort : -1;
+    if (oscStatusLabel.getText().isNotEmpty() && port == shownStatusPort)
+        return; // a tick that changes nothing builds no text
+    shownStatusPort = port;
+
+    const bool connected = port != -1;
+    oscStatusLabel.setText("Status: " + (connected ? "Connected to UDP port " + juce::String(port)
+                                                   : juce::String("Disconnected")),
+                           juce::dontSendNotification);
     oscStatusLabel.setFont(juce::Font(15.0f, juce::Font::bold));
     oscStatusLabel.setColour(juce::Label::textColourId, juce::Colour(connected ? 0xff008000 : 0xffff0000));
     oscStatusLabel.setJustificationType(juce::Justification::centredRight);

@@ -92,6 +92,10 @@ private:
     AmbiRotateAudioProcessor& rotateProcessor;
     juce::AudioProcessorValueTreeState& parameters;
     EditorAlerts alerts;
+    std::atomic<float>* const oscConnectValue;
+    std::atomic<float>* const yawFlipValue;
+    std::atomic<float>* const pitchFlipValue;
+    std::atomic<float>* const rollFlipValue;
 
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
@@ -101,7 +105,8 @@ private:
     std::unique_ptr<ButtonAttachment> allowTrackerAttachment;
 
     juce::OwnedArray<juce::OSCMessage> takenLogMessages;
-    juce::String shownStatus;
+    const juce::String connectText{"Connect"}, disconnectText{"Disconnect"};
+    int shownStatusPort = -1;
 
     juce::Rectangle<int> anglesPanel, microPanel, trackerPanel, logPanel, oscPanel;
 

@@ -7,6 +7,7 @@
 #include "rotator/editor/AmbiRotateAudioProcessorEditor.h"
 
 #include "zu/gui/EditorHeader.h"
+#include "zu/testing/AllocationGuard.h"
 #include "zu/testing/Parameters.h"
 #include "zu/testing/ProcessorRuns.h"
 #include "zu/testing/Rendering.h"
@@ -452,6 +453,21 @@ TEST_F(RotateEditor, MessagesSentOverLoopbackAppearInTheOpenLog)
     EXPECT_EQ(e.getWidth(), 300);
     EXPECT_EQ(e.oscLog.getNumRows(), 0);
     EXPECT_EQ(e.showMoreButton.getButtonText(), "Show More");
+}
+
+TEST_F(RotateEditor, ATimerTickThatFindsNothingNewAllocatesNothing)
+{
+    processor->prepareToPlay(48000.0, 512);
+    auto& e = open();
+    const int port = freePort();
+    typePort(juce::String(port));
+    clickOscConnect();
+    input->click(centreOf(e.showMoreButton));
+    tick(); // takes in what changed
+
+    AllocationGuard guard;
+    e.timerCallback();
+    EXPECT_EQ(guard.allocations(), 0u);
 }
 
 class RotateEditorWithTracker : public RotateEditor
