@@ -19,9 +19,21 @@ void DelayTapSet<T>::release()
 {
     delayLines.clear();
     rotators.clear();
+    for (auto& mailbox : mailboxes)
+        mailbox.empty();
     tapBuffer.setSize(0, 0);
     wetBuffer.setSize(0, 0);
     maxBlockSize = 0;
+}
+
+template <typename T>
+void DelayTapSet<T>::serviceMailboxes()
+{
+    for (auto& mailbox : mailboxes)
+    {
+        mailbox.disposeRetired();
+        mailbox.deliver([this] { return TapDelayLine<T>::makeMemory(lineSpec); });
+    }
 }
 
 AmbiDelayAudioProcessor::AmbiDelayAudioProcessor()
@@ -57,14 +69,20 @@ AmbiDelayAudioProcessor::~AmbiDelayAudioProcessor()
 
 void AmbiDelayAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
-    floatTaps.release();
-    doubleTaps.release();
-
-    const int maxBlockSize = effectiveBlockSize(samplesPerBlock);
-    if (getProcessingPrecision() == doublePrecision)
-        prepareTaps(doubleTaps, sampleRate, maxBlockSize);
-    else
-        prepareTaps(floatTaps, sampleRate, maxBlockSize);
+    {
+        const juce::ScopedLock lock(handOffLock);
+        const int maxBlockSize = effectiveBlockSize(samplesPerBlock);
+        if (getProcessingPrecision() == doublePrecision)
+        {
+            floatTaps.release();
+            prepareTaps(doubleTaps, sampleRate, maxBlockSize);
+        }
+        else
+        {
+            doubleTaps.release();
+            prepareTaps(floatTaps, sampleRate, maxBlockSize);
+        }
+    }
 
     reset();
 }
@@ -72,16 +90,29 @@ void AmbiDelayAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlo
 template <typename T>
 void AmbiDelayAudioProcessor::prepareTaps(DelayTapSet<T>& taps, double sampleRate, int maxBlockSize)
 {
+    // New lines are empty, so the memory of the old ones can serve again
+    // where it has the same shape: hosts prepare often, and making and
+    // writing 10 s of 64 channels each time is what costs.
+    using Memory = typename TapDelayLine<T>::Memory;
+    std::array<std::unique_ptr<Memory>, zu::delay::numTaps> reusable;
+    for (int tap = 0; tap < taps.delayLines.size(); ++tap)
+        if (isTapOn(tap))
+            reusable[(size_t)tap] = taps.delayLines[tap]->releaseMemory();
+    taps.release();
+
     const int channels = channelsForOrder(maxOrder);
-    const int length = tapDelayLineLength(sampleRate, longestTapTimeMs, maxBlockSize);
+    taps.lineSpec = {sampleRate, (juce::uint32)maxBlockSize, (juce::uint32)channels};
 
     for (int tap = 0; tap < numTaps; ++tap)
     {
+        // Memory only for the taps that are on; the others get theirs when
+        // they are switched on.
         auto* line = taps.delayLines.add(new TapDelayLine<T>());
-        line->prepare(sampleRate, channels, length);
+        line->prepareWithoutMemory(taps.lineSpec);
+        if (isTapOn(tap))
+            line->adopt(TapDelayLine<T>::makeMemory(taps.lineSpec, std::move(reusable[(size_t)tap])));
         line->outGain = 1.0f;
         line->dryGain = 0.0f; // the processor mixes the dry signal itself
-        line->clear();
 
         // The engine needs at least first order, even for a processor
         // without buses.
@@ -113,10 +144,12 @@ void AmbiDelayAudioProcessor::resetTaps(DelayTapSet<T>& taps)
         auto& line = *taps.delayLines[tap];
         auto& rotator = *taps.rotators[tap];
         applyTapParameters(tap, line, rotator, order);
-        line.clear();
+        line.clear(); // constant time: the host may reset on its audio thread
         // Built twice in all, so that no ramp is pending: the current matrix
         // is the tap's angles.
         rotator.computeMatrix(rotator.targetYaw, rotator.targetPitch, rotator.targetRoll, order);
+        if (!isTapOn(tap))
+            giveUpSilentLine(taps, tap);
     }
 
     taps.tapBuffer.clear();
@@ -162,9 +195,58 @@ void AmbiDelayAudioProcessor::publishSyncedTapTimes()
     syncedTapTimes.writeInto(parameters, numTaps);
 }
 
+void AmbiDelayAudioProcessor::serviceTapLines()
+{
+    const juce::ScopedTryLock lock(handOffLock);
+    if (!lock.isLocked())
+        return; // a preparation is rebuilding the lines: the next tick serves them
+
+    floatTaps.serviceMailboxes();
+    doubleTaps.serviceMailboxes();
+}
+
+bool AmbiDelayAudioProcessor::holdsLine(int tap) const
+{
+    const auto holds = [tap](const auto& taps)
+    { return juce::isPositiveAndBelow(tap, taps.delayLines.size()) && taps.delayLines[tap]->hasMemory(); };
+    return holds(floatTaps) || holds(doubleTaps);
+}
+
 void AmbiDelayAudioProcessor::timerCallback()
 {
     publishSyncedTapTimes();
+    serviceTapLines();
+}
+
+bool AmbiDelayAudioProcessor::isTapOn(int tap) const
+{
+    return tapParameters[(size_t)tap].bypass->load() == 0.0f;
+}
+
+template <typename T>
+bool AmbiDelayAudioProcessor::takeLine(DelayTapSet<T>& taps, int tap)
+{
+    auto& line = *taps.delayLines[tap];
+    if (line.hasMemory())
+        return true;
+
+    auto& mailbox = taps.mailboxes[(size_t)tap];
+    if (auto memory = mailbox.collect())
+    {
+        line.adopt(std::move(memory));
+        return true;
+    }
+    mailbox.ask();
+    return false;
+}
+
+template <typename T>
+void AmbiDelayAudioProcessor::giveUpSilentLine(DelayTapSet<T>& taps, int tap)
+{
+    auto& line = *taps.delayLines[tap];
+    auto& mailbox = taps.mailboxes[(size_t)tap];
+    if (line.hasMemory() && line.holdsOnlySilence() && mailbox.canRetire())
+        mailbox.retire(line.releaseMemory());
 }
 
 void AmbiDelayAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -222,8 +304,14 @@ void AmbiDelayAudioProcessor::processPiece(DelayTapSet<T>& taps, juce::AudioBuff
 
         for (int tap = 0; tap < numTaps; ++tap)
         {
-            if (tapParameters[(size_t)tap].bypass->load() != 0.0f)
-                continue; // a bypassed tap keeps its line as it is
+            if (!isTapOn(tap))
+            {
+                // A bypassed tap keeps a line that holds sound as it is.
+                giveUpSilentLine(taps, tap);
+                continue;
+            }
+            if (!takeLine(taps, tap))
+                continue; // silent until its line arrives: it has no past yet
 
             auto& line = *taps.delayLines[tap];
             auto& rotator = *taps.rotators[tap];

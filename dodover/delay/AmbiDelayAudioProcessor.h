@@ -3,6 +3,7 @@
 #include "DelayParameters.h"
 #include "TapDelayLine.h"
 #include "TempoSync.h"
+#include "delay/LineMailbox.h"
 #include "zu/ProcessorFrame.h"
 
 #include "engine/AmbiRotator.h"
@@ -13,19 +14,28 @@ namespace zu::delay
 {
 
 /** The taps of one sample type: a line and a rotation engine per tap, the
-    buffer of the tap being processed, the wet sum and the slicer for blocks
-    longer than prepared. Empty until the processor prepares this type. */
+    mailbox through which each line gets and gives up its memory, the buffer
+    of the tap being processed, the wet sum and the slicer for blocks longer
+    than prepared. Empty until the processor prepares this type. */
 template <typename T>
 struct DelayTapSet
 {
+    using Memory = typename TapDelayLine<T>::Memory;
+
     juce::OwnedArray<TapDelayLine<T>> delayLines;
     juce::OwnedArray<AmbiRotator<T>> rotators;
+    std::array<LineMailbox<Memory>, numTaps> mailboxes;
+    juce::dsp::ProcessSpec lineSpec{}; // what the lines' memory is made for
     juce::AudioBuffer<T> tapBuffer;
     juce::AudioBuffer<T> wetBuffer;
     int maxBlockSize = 0; // samples the two buffers were allocated for
     BlockSlicer<T> slicer;
 
     void release();
+
+    /** Message side of the mailboxes: memory for the taps that asked, and
+        the memory they gave up freed. */
+    void serviceMailboxes();
 };
 
 /** ZuDelay: five parallel taps on the same ambisonic input (ACN, SN3D). Each
@@ -37,11 +47,19 @@ struct DelayTapSet
     Tap times are free (ms) or follow the host's tempo; synchronised times are
     handed to the message thread, which writes them into the time parameters.
 
-    Threads: processBlock on the audio thread (no locks, no allocation);
-    prepareToPlay and reset on a thread of the host's choice, never during
-    processing, and the only places that build or clear lines; the timer that
-    publishes synchronised times on the message thread. Memory is dominated by
-    the lines: five of (maxOrder+1)^2 channels x (10 s + one block). */
+    A tap's line holds memory ((maxOrder+1)^2 channels x (10 s + one block))
+    from the first time the tap is on: preparation gives it to the taps that
+    are on; a tap switched on later asks the message thread, which hands it
+    over, and stays silent until it arrives. A tap that is off keeps its
+    frozen line while it holds sound, and gives the memory up, to be freed on
+    the message thread, once it holds only silence (after a reset, or when
+    its repeats had died out).
+
+    Threads: processBlock on the audio thread (no locks, no allocation, no
+    freeing); prepareToPlay and reset on a thread of the host's choice, never
+    during processing: preparation builds the lines, reset empties them in
+    constant time; the timer on the message thread publishes synchronised
+    times and makes and frees the lines' memory. */
 class AmbiDelayAudioProcessor final : public juce::AudioProcessor, private juce::Timer
 {
 public:
@@ -71,6 +89,15 @@ public:
         time parameters. Message thread (the processor's timer calls it). */
     void publishSyncedTapTimes();
 
+    /** Gives each tap that asked for a line its memory and frees the memory
+        of lines given up. Message thread (the processor's timer calls it);
+        skipped while a preparation runs. */
+    void serviceTapLines();
+
+    /** Whether tap i's line holds memory. From the thread that processes, or
+        while nothing processes. */
+    bool holdsLine(int tap) const;
+
     /** The tempo the taps follow, in bpm. */
     double getTempoBpm() const noexcept { return positionInfo.bpm; }
 
@@ -95,6 +122,7 @@ private:
     };
 
     void timerCallback() override;
+    bool isTapOn(int tap) const;
 
     template <typename T>
     void prepareTaps(DelayTapSet<T>& taps, double sampleRate, int maxBlockSize);
@@ -106,12 +134,20 @@ private:
     void processTaps(DelayTapSet<T>& taps, juce::AudioBuffer<T>& buffer);
     template <typename T>
     void processPiece(DelayTapSet<T>& taps, juce::AudioBuffer<T>& piece, int numInputs);
+    template <typename T>
+    bool takeLine(DelayTapSet<T>& taps, int tap);
+    template <typename T>
+    void giveUpSilentLine(DelayTapSet<T>& taps, int tap);
 
     std::atomic<float>* dryGainDb = nullptr;
     std::atomic<float>* wetGainDb = nullptr;
     std::array<TapParameters, zu::delay::numTaps> tapParameters;
 
     AmbisonicOrderDetector detector;
+    // Keeps the message thread's deliveries out of a preparation, which
+    // rebuilds the lines and empties their mailboxes. Never taken by the
+    // audio thread.
+    juce::CriticalSection handOffLock;
     DelayTapSet<float> floatTaps;
     DelayTapSet<double> doubleTaps;
 

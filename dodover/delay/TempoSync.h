@@ -1,5 +1,7 @@
 #pragma once
 
+#include "delay/TapDelayLine.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -7,9 +9,6 @@
 
 namespace zu::delay
 {
-
-/** The longest tap time a line holds, in milliseconds. */
-inline constexpr float longestTapTimeMs = 10000.0f;
 
 /** Length in beats of each note value a tap can follow, indexed by the
     "Delay" i "_syncFactor" parameter (the nearest floats of the fractions). */

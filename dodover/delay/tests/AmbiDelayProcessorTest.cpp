@@ -270,6 +270,158 @@ TEST_F(DelayProcessor, BypassFreezesATapAndResumesItsRepeats)
         resumed, 0, [](int t) { return (t == 8 || t == 108 || t == 208) ? 1.0f : 0.0f; }, 1e-6f, "resumed");
 }
 
+// A tap switched on while audio streams gets its line from the message
+// thread and plays from the block that receives it: its first echo is the
+// echo of that block's input, earlier input has no echo in it, the other
+// tap plays on untouched, and the audio thread allocates nothing.
+TEST_F(DelayProcessor, ATapSwitchedOnWhileAudioStreamsGetsItsLineWithoutAllocating)
+{
+    set("Delay2_time", 30.0f);
+    prepare();
+    EXPECT_TRUE(processor->holdsLine(0));
+    for (int tap = 1; tap < 5; ++tap)
+        EXPECT_FALSE(processor->holdsLine(tap)) << "tap " << tap << " was never on";
+
+    // The same settings with tap 3 left off throughout.
+    AmbiDelayAudioProcessor reference;
+    reference.parameters.replaceState(processor->parameters.copyState());
+    reference.prepareToPlay(lowRate, blockSize);
+
+    // Impulses on every channel in block 0, in block 2 (tap 3 on and waiting)
+    // and in block 3, which receives the line, at 197.
+    auto x = silence(10 * blockSize);
+    for (int ch = 0; ch < 64; ++ch)
+        for (int at : {10, 130, 197})
+            x.setSample(ch, at, 1.0f);
+
+    juce::AudioBuffer<float> y(64, x.getNumSamples()), expected(64, x.getNumSamples());
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 10; ++block)
+    {
+        juce::AudioBuffer<float> piece(64, blockSize), referencePiece(64, blockSize);
+        for (int ch = 0; ch < 64; ++ch)
+        {
+            piece.copyFrom(ch, 0, x, ch, block * blockSize, blockSize);
+            referencePiece.copyFrom(ch, 0, x, ch, block * blockSize, blockSize);
+        }
+        if (block == 2)
+            set("Delay2_bypass", 0.0f);
+        {
+            zu::testing::AllocationGuard guard;
+            processor->processBlock(piece, midi);
+            EXPECT_EQ(guard.allocations(), 0u) << "block " << block;
+        }
+        reference.processBlock(referencePiece, midi);
+        if (block == 2)
+        {
+            EXPECT_FALSE(processor->holdsLine(2)) << "the line comes from the message thread";
+            processor->serviceTapLines();
+        }
+        for (int ch = 0; ch < 64; ++ch)
+        {
+            y.copyFrom(ch, block * blockSize, piece, ch, 0, blockSize);
+            expected.copyFrom(ch, block * blockSize, referencePiece, ch, 0, blockSize);
+        }
+    }
+    EXPECT_TRUE(processor->holdsLine(2));
+
+    // Tap 3 alone: -6 dB at 227, its -60 dB feedback 30 samples later.
+    const float level = gainOf(-6.0f), feedback = gainOf(-60.0f);
+    for (int ch : {0, 5, 40, 63})
+        expectChannel(
+            y, ch,
+            [&](int t)
+            {
+                const float tap3 = t == 227 ? level : t == 257 ? level * feedback : 0.0f;
+                return expected.getSample(ch, t) + tap3;
+            },
+            1.0e-6f, "tap 3 switched on");
+}
+
+// A tap bypassed while its line holds sound keeps the line however long it
+// stays off; once the line holds only silence (its repeats died out, or a
+// reset emptied it) the tap gives it up, and switched on again it starts from
+// silence with a new line.
+TEST_F(DelayProcessor, ABypassedTapGivesUpItsLineOnlyWhenItHoldsNothingButSilence)
+{
+    set("Delay0_time", 100.0f);
+    set("Delay0_dBfeedback", 0.0f); // repeats forever
+    set("Delay1_bypass", 0.0f);
+    set("Delay1_time", 20.0f);
+    set("Delay1_dBfeedback", -60.0f); // the repeats underflow to zero within 20
+    prepare();
+
+    auto x = silence(blockSize);
+    x.setSample(0, 0, 1.0f);
+    run(x);
+    set("Delay0_bypass", 1.0f);
+    set("Delay1_bypass", 1.0f);
+    const auto service = [&] { processor->serviceTapLines(); };
+
+    // Off at once: both lines still hold the impulse.
+    run(silence(4 * blockSize));
+    service();
+    EXPECT_TRUE(processor->holdsLine(0));
+    EXPECT_TRUE(processor->holdsLine(1));
+
+    // Tap 2 on until its line has come round over its last repeat (10 s + a
+    // block at 1 kHz), then off: it gives the line up.
+    set("Delay1_bypass", 0.0f);
+    run(silence(10064 + 20 * 20 + blockSize));
+    set("Delay1_bypass", 1.0f);
+    juce::MidiBuffer midi;
+    auto quiet = silence(blockSize);
+    {
+        zu::testing::AllocationGuard guard;
+        processor->processBlock(quiet, midi);
+        EXPECT_EQ(guard.allocations(), 0u);
+    }
+    EXPECT_FALSE(processor->holdsLine(1));
+    EXPECT_TRUE(processor->holdsLine(0)) << "its repeats never die";
+    service();
+
+    // On again: silent until the new line arrives, then only the echoes of
+    // what it heard since.
+    set("Delay1_bypass", 0.0f);
+    auto impulses = silence(3 * blockSize);
+    impulses.setSample(0, 3, 1.0f);             // before the line arrives
+    impulses.setSample(0, blockSize + 7, 1.0f); // after
+    juce::AudioBuffer<float> first(64, blockSize), rest(64, 2 * blockSize);
+    for (int ch = 0; ch < 64; ++ch)
+    {
+        first.copyFrom(ch, 0, impulses, ch, 0, blockSize);
+        rest.copyFrom(ch, 0, impulses, ch, blockSize, 2 * blockSize);
+    }
+    first = run(first);
+    service();
+    rest = run(rest);
+    expectChannel(
+        first, 0, [&](int t) { return t == 3 ? 1.0f : 0.0f; }, 1e-6f, "waiting for the line");
+    expectChannel(
+        rest, 0,
+        [&](int t) {
+            return t == 7 ? 1.0f : t == 27 ? gainOf(-6.0f) : t == 47 ? gainOf(-6.0f) * gainOf(-60.0f) : 0.0f;
+        },
+        1e-6f, "new line");
+
+    // A reset empties the lines: the bypassed tap 1 gives its line up too,
+    // the tap that is on keeps its, and nothing allocates.
+    {
+        zu::testing::AllocationGuard guard;
+        processor->reset();
+        EXPECT_EQ(guard.allocations(), 0u);
+    }
+    EXPECT_FALSE(processor->holdsLine(0));
+    EXPECT_TRUE(processor->holdsLine(1));
+    service();
+    set("Delay0_bypass", 0.0f);
+    run(silence(blockSize));
+    service();
+    const auto afterReset = run(silence(4 * blockSize));
+    EXPECT_EQ(afterReset.getMagnitude(0, 0, 4 * blockSize), 0.0f);
+    EXPECT_TRUE(processor->holdsLine(0));
+}
+
 TEST_F(DelayProcessor, SynchronisedTapsFollowTheHostTempo)
 {
     syncTap(0, 12.0f); // one beat

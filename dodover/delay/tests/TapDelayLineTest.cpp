@@ -20,7 +20,7 @@ template <typename T = float>
 TapDelayLine<T> makeLine(int order, float timeMs, float gainDb, float feedbackDb, float dryGain = 0.0f)
 {
     TapDelayLine<T> line;
-    line.prepare(rate, (order + 1) * (order + 1), zu::delay::tapDelayLineLength(rate, 10000.0f, maxBlock));
+    line.prepare({rate, (juce::uint32)maxBlock, (juce::uint32)((order + 1) * (order + 1))});
     line.order = order;
     line.gainDb = gainDb;
     line.feedbackDb = feedbackDb;
@@ -253,6 +253,138 @@ TEST(TapDelayLine, LeavesChannelsAboveItsOrderAloneAndHandlesEmptyBlocks)
         EXPECT_EQ(out.getSample(0, s), in.getSample(0, s + 5)) << s;
     for (int s = 5; s < 10; ++s)
         EXPECT_EQ(out.getSample(0, s), 0.0f) << s;
+}
+
+// What a line reads after it was emptied must be what a line in cleared
+// memory reads: memory full of NaN, an emptied line full of old sound, and
+// fresh cleared memory give the same output, bit for bit, through order
+// changes (channels above a lowered order are not written) and times that
+// reach back past what was written, up to the whole line.
+TEST(TapDelayLine, AnEmptiedLineReadsNothingOlderThanTheEmptying)
+{
+    constexpr int channels = 9;
+    const juce::dsp::ProcessSpec spec{rate, (juce::uint32)maxBlock, (juce::uint32)channels};
+
+    // Blocks of 48 samples: order and time change from block to block.
+    struct Step
+    {
+        int order;
+        float timeMs;
+    };
+    const std::vector<Step> steps{{1, 30.0f},  {1, 30.0f}, {2, 30.0f},  {2, 500.0f},   {1, 10000.0f},
+                                  {2, 1.0e9f}, {0, 64.0f}, {2, 100.0f}, {2, 10064.0f}, {1, 0.0f}};
+    juce::AudioBuffer<float> input(channels, 48 * 240); // comes round in block 209
+    zu::testing::fillNoise(input, 0.5f, 31);
+
+    const auto render = [&](TapDelayLine<float>& line)
+    {
+        line.gainDb = 0.0f;
+        line.feedbackDb = -3.0f;
+        line.dryGain = 0.25f;
+        juce::AudioBuffer<float> in(channels, 48), out(channels, 48), result(channels, input.getNumSamples());
+        for (int block = 0; block * 48 < input.getNumSamples(); ++block)
+        {
+            const auto& step = steps[(size_t)block % steps.size()];
+            line.order = step.order;
+            line.setDelayTime(step.timeMs);
+            for (int ch = 0; ch < channels; ++ch)
+                in.copyFrom(ch, 0, input, ch, block * 48, 48);
+            out.clear();
+            line.process(in, out);
+            for (int ch = 0; ch < channels; ++ch)
+                result.copyFrom(ch, block * 48, out, ch, 0, 48);
+        }
+        return result;
+    };
+
+    TapDelayLine<float> fresh;
+    fresh.prepare(spec);
+    const auto reference = render(fresh);
+
+    TapDelayLine<float> garbage;
+    garbage.prepareWithoutMemory(spec);
+    auto memory = TapDelayLine<float>::makeMemory(spec);
+    for (int ch = 0; ch < channels; ++ch)
+        juce::FloatVectorOperations::fill(memory->getWritePointer(ch),
+                                          std::numeric_limits<float>::quiet_NaN(), memory->getNumSamples());
+    garbage.adopt(std::move(memory));
+
+    // Filled with loud sound in every channel, past the end of the line.
+    auto emptied = makeLine(2, 3.0f, 0.0f, 0.0f);
+    juce::AudioBuffer<float> loud(channels, emptied.getBufferLength() + 700);
+    zu::testing::fillNoise(loud, 4.0f, 8);
+    run(emptied, loud, {maxBlock});
+    emptied.clear();
+
+    for (auto* line : {&garbage, &emptied})
+    {
+        const auto result = render(*line);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int s = 0; s < result.getNumSamples(); ++s)
+                ASSERT_EQ(result.getSample(ch, s), reference.getSample(ch, s))
+                    << (line == &garbage ? "memory of NaN" : "emptied line") << ", channel " << ch
+                    << ", sample " << s;
+    }
+}
+
+// A line holds only silence once every sample it stored has been
+// overwritten by an exact zero; channels above a lowered order keep what
+// they held until they are processed again.
+TEST(TapDelayLine, KnowsWhenItHoldsNothingButSilence)
+{
+    juce::AudioBuffer<float> impulse(9, maxBlock), silence(9, maxBlock), out(9, maxBlock);
+    impulse.clear();
+    silence.clear();
+    for (int ch = 0; ch < 9; ++ch)
+        impulse.setSample(ch, 5, 1.0f);
+
+    // feedback -100 dB: the impulse is stored once, so it is gone when the
+    // line has come round (10064 samples, 158 blocks).
+    auto line = makeLine(2, 20.0f, 0.0f, -100.0f);
+    EXPECT_TRUE(line.holdsOnlySilence());
+    line.process(impulse, out);
+    EXPECT_FALSE(line.holdsOnlySilence());
+    const int blocksToComeRound = line.getBufferLength() / maxBlock + 1;
+    for (int b = 0; b < blocksToComeRound - 1; ++b)
+        line.process(silence, out);
+    EXPECT_FALSE(line.holdsOnlySilence()) << "the stored impulse is not yet overwritten";
+    line.process(silence, out);
+    EXPECT_TRUE(line.holdsOnlySilence());
+
+    // Sound in channels 4 to 8, then first order only: those channels keep
+    // it however long the line runs, until second order overwrites them.
+    line.process(impulse, out);
+    line.order = 1;
+    for (int b = 0; b < 2 * blocksToComeRound; ++b)
+        line.process(silence, out);
+    EXPECT_FALSE(line.holdsOnlySilence());
+    line.order = 2;
+    line.process(silence, out);
+    EXPECT_FALSE(line.holdsOnlySilence()) << "the high channels have only begun to be overwritten";
+    for (int b = 1; b < blocksToComeRound; ++b)
+        line.process(silence, out);
+    EXPECT_TRUE(line.holdsOnlySilence());
+
+    // Repeats at 0 dB never die; emptying leaves silence at once.
+    auto endless = makeLine(0, 20.0f, 0.0f, 0.0f);
+    endless.process(impulse, out);
+    for (int b = 0; b < 2 * blocksToComeRound; ++b)
+        endless.process(silence, out);
+    EXPECT_FALSE(endless.holdsOnlySilence());
+    endless.clear();
+    EXPECT_TRUE(endless.holdsOnlySilence());
+
+    // Memory given up and taken back: the same memory, empty.
+    auto* memory = endless.releaseMemory().release();
+    EXPECT_FALSE(endless.hasMemory());
+    EXPECT_TRUE(endless.holdsOnlySilence());
+    out.clear();
+    endless.process(impulse, out); // without memory: nothing
+    EXPECT_EQ(out.getMagnitude(0, 0, maxBlock), 0.0f);
+    endless.adopt(std::unique_ptr<TapDelayLine<float>::Memory>(memory));
+    EXPECT_TRUE(endless.hasMemory());
+    endless.process(silence, out);
+    EXPECT_EQ(out.getMagnitude(0, 0, maxBlock), 0.0f);
 }
 
 TEST(TapDelayLine, DoublePrecisionMatchesFloatAndNeitherAllocates)

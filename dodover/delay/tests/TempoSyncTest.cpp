@@ -37,7 +37,7 @@ TEST(TempoSync, NoteValuesFollowTheTempo)
 TEST(TempoSync, ASynchronisedTimeLandsOnItsExactSampleAt48kHz)
 {
     TapDelayLine<float> line;
-    line.prepare(48000.0, 1, tapDelayLineLength(48000.0, longestTapTimeMs, 512));
+    line.prepare({48000.0, 512, 1});
     EXPECT_EQ(line.getBufferLength(), 480512);
     line.setDelayTime(syncedTimeMs(1, 120.0));
     EXPECT_EQ(line.getDelaySamples(), 1000);
