@@ -96,7 +96,7 @@ void AmbiDelayAudioProcessor::prepareTaps(DelayTapSet<T>& taps, double sampleRat
     using Memory = typename TapDelayLine<T>::Memory;
     std::array<std::unique_ptr<Memory>, zu::delay::numTaps> reusable;
     for (int tap = 0; tap < taps.delayLines.size(); ++tap)
-        if (isTapOn(tap))
+        if (needsLineNow(tap))
             reusable[(size_t)tap] = taps.delayLines[tap]->releaseMemory();
     taps.release();
 
@@ -105,11 +105,9 @@ void AmbiDelayAudioProcessor::prepareTaps(DelayTapSet<T>& taps, double sampleRat
 
     for (int tap = 0; tap < numTaps; ++tap)
     {
-        // Memory only for the taps that are on; the others get theirs when
-        // they are switched on.
         auto* line = taps.delayLines.add(new TapDelayLine<T>());
         line->prepareWithoutMemory(taps.lineSpec);
-        if (isTapOn(tap))
+        if (needsLineNow(tap))
             line->adopt(TapDelayLine<T>::makeMemory(taps.lineSpec, std::move(reusable[(size_t)tap])));
         line->outGain = 1.0f;
         line->dryGain = 0.0f; // the processor mixes the dry signal itself
@@ -223,6 +221,15 @@ bool AmbiDelayAudioProcessor::isTapOn(int tap) const
     return tapParameters[(size_t)tap].bypass->load() == 0.0f;
 }
 
+// Memory for the taps that are on; the others get theirs when they are
+// switched on, except in an offline render, which has no time to wait for
+// the message thread: there every tap keeps a line, so that a tap switched
+// on by automation sounds the same in every render.
+bool AmbiDelayAudioProcessor::needsLineNow(int tap) const
+{
+    return isTapOn(tap) || isNonRealtime();
+}
+
 template <typename T>
 bool AmbiDelayAudioProcessor::takeLine(DelayTapSet<T>& taps, int tap)
 {
@@ -245,7 +252,7 @@ void AmbiDelayAudioProcessor::giveUpSilentLine(DelayTapSet<T>& taps, int tap)
 {
     auto& line = *taps.delayLines[tap];
     auto& mailbox = taps.mailboxes[(size_t)tap];
-    if (line.hasMemory() && line.holdsOnlySilence() && mailbox.canRetire())
+    if (line.hasMemory() && line.holdsOnlySilence() && mailbox.canRetire() && !needsLineNow(tap))
         mailbox.retire(line.releaseMemory());
 }
 

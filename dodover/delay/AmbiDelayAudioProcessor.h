@@ -49,11 +49,11 @@ struct DelayTapSet
 
     A tap's line holds memory ((maxOrder+1)^2 channels x (10 s + one block))
     from the first time the tap is on: preparation gives it to the taps that
-    are on; a tap switched on later asks the message thread, which hands it
-    over, and stays silent until it arrives. A tap that is off keeps its
-    frozen line while it holds sound, and gives the memory up, to be freed on
-    the message thread, once it holds only silence (after a reset, or when
-    its repeats had died out).
+    are on (to every tap for an offline render); a tap switched on later asks
+    the message thread, which hands it over, and stays silent until it
+    arrives. A tap that is off keeps its frozen line while it holds sound, and
+    gives the memory up, to be freed on the message thread, once it holds
+    only silence (after a reset, or when its repeats had died out).
 
     Threads: processBlock on the audio thread (no locks, no allocation, no
     freeing); prepareToPlay and reset on a thread of the host's choice, never
@@ -123,6 +123,7 @@ private:
 
     void timerCallback() override;
     bool isTapOn(int tap) const;
+    bool needsLineNow(int tap) const;
 
     template <typename T>
     void prepareTaps(DelayTapSet<T>& taps, double sampleRate, int maxBlockSize);

@@ -422,6 +422,38 @@ TEST_F(DelayProcessor, ABypassedTapGivesUpItsLineOnlyWhenItHoldsNothingButSilenc
     EXPECT_TRUE(processor->holdsLine(0));
 }
 
+// An offline render cannot wait for the message thread: every tap has its
+// line from the preparation, so a tap switched on mid-render plays the
+// echo of the very block it was switched on in.
+TEST_F(DelayProcessor, InAnOfflineRenderATapSwitchedOnPlaysAtOnce)
+{
+    processor->setNonRealtime(true);
+    set("Delay0_bypass", 1.0f);
+    set("Delay2_time", 30.0f);
+    prepare();
+    for (int tap = 0; tap < 5; ++tap)
+        EXPECT_TRUE(processor->holdsLine(tap)) << tap;
+
+    run(silence(2 * blockSize));
+    set("Delay2_bypass", 0.0f);
+    auto x = silence(2 * blockSize);
+    x.setSample(0, 5, 1.0f);
+    const auto y = run(x);
+    expectChannel(
+        y, 0,
+        [](int t) {
+            return t == 5 ? 1.0f : t == 35 ? gainOf(-6.0f) : t == 65 ? gainOf(-6.0f) * gainOf(-60.0f) : 0.0f;
+        },
+        1e-6f, "switched on offline");
+
+    // Off and emptied, the lines stay for the rest of the render.
+    set("Delay2_bypass", 1.0f);
+    processor->reset();
+    run(silence(blockSize));
+    for (int tap = 0; tap < 5; ++tap)
+        EXPECT_TRUE(processor->holdsLine(tap)) << tap;
+}
+
 TEST_F(DelayProcessor, SynchronisedTapsFollowTheHostTempo)
 {
     syncTap(0, 12.0f); // one beat
