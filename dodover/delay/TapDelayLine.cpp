@@ -23,6 +23,24 @@ int lineLengthFor(const juce::dsp::ProcessSpec& spec)
     return tapDelayLineLength(spec.sampleRate, longestTapTimeMs, (int)spec.maximumBlockSize);
 }
 
+// Whether any of `count` slots from `start` on, wrapping at the end, is not
+// an exact zero.
+template <typename T>
+bool holdsSound(const T* line, int start, int count, int length)
+{
+    count = juce::jmin(count, length);
+    for (int done = 0; done < count;)
+    {
+        const int piece = juce::jmin(count - done, length - start);
+        const auto range = juce::FloatVectorOperations::findMinAndMax(line + start, piece);
+        if (range.getStart() != T(0) || range.getEnd() != T(0))
+            return true;
+        done += piece;
+        start = 0;
+    }
+    return false;
+}
+
 } // namespace
 
 template <typename T>
@@ -143,7 +161,6 @@ void TapDelayLine<T>::process(const juce::AudioBuffer<T>& input, juce::AudioBuff
             const T x = in[s];
             const T stored = storable(x);
             line[writeIndex] = stored;
-            wroteSound |= stored != T(0);
             out[s] = dry * x;
 
             if (++writeIndex == length)
@@ -159,13 +176,15 @@ void TapDelayLine<T>::process(const juce::AudioBuffer<T>& input, juce::AudioBuff
             const T y = delaySamples == 0 ? x : line[readIndex];
             const T stored = storable(y * feedback + x);
             line[writeIndex] = stored;
-            wroteSound |= stored != T(0);
             out[s] = level * y + dry * x;
 
             if (++writeIndex == length)
                 writeIndex = 0;
             readIndex = readIndexFor(writeIndex);
         }
+
+        // Once one channel wrote sound the others need no look.
+        wroteSound = wroteSound || holdsSound(line, savedWriteIndex, numSamples, length);
     }
 
     if (numChannels == 0)
