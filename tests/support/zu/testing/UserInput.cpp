@@ -29,6 +29,9 @@ void UserInput::send(juce::Point<float> position, juce::ModifierKeys buttonsAndK
 {
     auto& window = peer().getComponent();
     const auto inPeer = window.getLocalPoint(&component, position);
+    // The framework asks the windowing system where the pointer is (whether
+    // a button is over itself, say), so the real pointer goes there too.
+    juce::Desktop::setMousePosition(component.localPointToGlobal(position).roundToInt());
     time += 20;
     juce::ModifierKeys::currentModifiers = buttonsAndKeys;
     peer().handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inPeer, buttonsAndKeys,
