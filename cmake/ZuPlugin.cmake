@@ -70,7 +70,9 @@ function(zu_add_plugin target)
         # failed test of its own.
         add_dependencies(${target}_VST3 vst3_validator)
         add_test(NAME vst3validator.${ARG_NAME} COMMAND "${ZU_VALIDATOR}" -e "${bundle}")
-        set_tests_properties(vst3validator.${ARG_NAME} PROPERTIES TIMEOUT 600 RESOURCE_LOCK vst3validator)
+        # A healthy module passes in seconds; one at a time, as ZuDelay prepares
+        # a line of over 3 GB at the validator's highest rate.
+        set_tests_properties(vst3validator.${ARG_NAME} PROPERTIES TIMEOUT 120 RESOURCE_LOCK vst3validator)
     endif()
 
     if(NOT ARG_TEST_ONLY)
