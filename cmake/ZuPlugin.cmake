@@ -76,8 +76,10 @@ function(zu_add_plugin target)
     endif()
 
     if(NOT ARG_TEST_ONLY)
+        # A component of their own, so that installing the plug-ins leaves
+        # out what JUCE's own build would install.
         install(DIRECTORY "${bundle}/" DESTINATION "${ZU_VST3_INSTALL_DIR}/${ARG_NAME}.vst3"
-            USE_SOURCE_PERMISSIONS)
+            USE_SOURCE_PERMISSIONS COMPONENT zu_plugins)
     endif()
 endfunction()
 

@@ -17,4 +17,4 @@ $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-reco
 build_dir=${ZU_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build_dir" --parallel "$(nproc)"
-cmake --install "$build_dir"
+cmake --install "$build_dir" --component zu_plugins

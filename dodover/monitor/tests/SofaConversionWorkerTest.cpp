@@ -79,7 +79,8 @@ TEST(SofaConversionWorker, ConvertsARequestedFileAndHandsTheOutcomeOverOnce)
     EXPECT_EQ(outcome->scale, 1.0f);
     EXPECT_TRUE(idle(*monitor));
     EXPECT_FALSE(monitor->isSofaWorkerRunning()) << "stopped once the outcome is taken";
-    EXPECT_EQ(threadsNamed("SofaProcess"), 0);
+    // The system lists a thread a moment after it has returned.
+    EXPECT_TRUE(waitFor([] { return threadsNamed("SofaProcess") == 0; }, 2.0));
     EXPECT_FALSE(monitor->takeFinishedSofaConversion().has_value()) << "once";
     EXPECT_TRUE(monitor->getHrtfStorage().isCompleteSet("quiet"));
 
@@ -134,7 +135,7 @@ struct ConvertingKemar
         const HrtfStorage storage(temp.folder);
         EXPECT_FALSE(storage.setsFolder().getChildFile("MIT_KEMAR_normal_pinna").exists());
         EXPECT_EQ(storage.stagingFolder().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
-        EXPECT_EQ(threadsNamed("SofaProcess"), 0);
+        EXPECT_TRUE(waitFor([] { return threadsNamed("SofaProcess") == 0; }, 2.0));
     }
 
     ScopedTempFolder temp;

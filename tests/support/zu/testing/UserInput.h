@@ -10,9 +10,9 @@ namespace zu::testing
     capture, dragging, double-click timing, focus and key dispatch run, as
     for a user. The component must be on the desktop (a DesktopWindow, or an
     editor inside one); positions are in the component's own coordinates.
-    The real pointer is moved along, since the framework reads it too: test
-    programs that use this are declared with USER_INPUT, so that no two of
-    them move the one pointer of the display at once. Message thread. */
+    The real pointer is moved along, since the framework reads it too; test
+    programs that use this are declared with USER_INPUT, which gives each
+    test a display of its own. Message thread. */
 class UserInput
 {
 public:
