@@ -67,6 +67,19 @@ bool HrtfStorage::isCompleteSet(const juce::String& setName) const
     return true;
 }
 
+juce::StringArray HrtfStorage::completeSetNames() const
+{
+    juce::StringArray names;
+    const auto sets = setsFolder();
+    if (sets == juce::File())
+        return names;
+    for (const auto& folder : sets.findChildFiles(juce::File::findDirectories, false))
+        if (isCompleteSet(folder.getFileName()))
+            names.add(folder.getFileName());
+    names.sort(true);
+    return names;
+}
+
 std::optional<juce::AudioBuffer<float>> HrtfStorage::read(const juce::String& setName, int order,
                                                           int rate) const
 {

@@ -60,6 +60,10 @@ public:
         to 10) at every supported rate: what a whole conversion leaves. */
     bool isCompleteSet(const juce::String& setName) const;
 
+    /** The names of the complete sets in the sets folder, sorted
+        alphabetically (ignoring case); none without a sets folder. */
+    juce::StringArray completeSetNames() const;
+
     /** The set's responses for the order and rate, or nothing when missing. */
     std::optional<juce::AudioBuffer<float>> read(const juce::String& setName, int order, int rate) const;
 

@@ -6,6 +6,7 @@
 #include "StereoDecoder.h"
 #include "SupportedRates.h"
 #include "UhjMatrix.h"
+#include "monitor/editor/Rera2zozadeAudioProcessorEditor.h"
 
 namespace zu::monitor
 {
@@ -305,7 +306,7 @@ bool Rera2zozadeAudioProcessor::isBusesLayoutSupported(const BusesLayout& layout
 
 juce::AudioProcessorEditor* Rera2zozadeAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new Rera2zozadeAudioProcessorEditor(*this, parameters);
 }
 
 void Rera2zozadeAudioProcessor::getStateInformation(juce::MemoryBlock& destination)

@@ -153,6 +153,15 @@ ScopedTempFolder::~ScopedTempFolder()
     folder.deleteRecursively();
 }
 
+int threadsNamed(const juce::String& name)
+{
+    int count = 0;
+    for (const auto& task : juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false))
+        if (task.getChildFile("comm").loadFileAsString().trim() == name)
+            ++count;
+    return count;
+}
+
 void writeWav(const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate)
 {
     file.getParentDirectory().createDirectory();

@@ -80,6 +80,9 @@ struct ScopedTempFolder
 /** The names of what a folder holds (files and folders), sorted. */
 juce::StringArray entriesOf(const juce::File& folder);
 
+/** The threads of this process with this name (Linux keeps them in /proc). */
+int threadsNamed(const juce::String& name);
+
 /** Writes a 24-bit WAV file with the framework's writer. */
 void writeWav(const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate);
 

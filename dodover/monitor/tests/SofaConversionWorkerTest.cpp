@@ -14,16 +14,6 @@ using namespace zu::monitor;
 using namespace zu::monitor::testing;
 using Clock = std::chrono::steady_clock;
 
-// Threads of this process named so (Linux keeps the names in /proc).
-int threadsNamed(const juce::String& name)
-{
-    int count = 0;
-    for (const auto& task : juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false))
-        if (task.getChildFile("comm").loadFileAsString().trim() == name)
-            ++count;
-    return count;
-}
-
 double processCpuSeconds()
 {
     timespec t{};
