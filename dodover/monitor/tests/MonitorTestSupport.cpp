@@ -2,7 +2,10 @@
 #include "BinauralDecoder.h"
 #include "zu/testing/Ambisonics.h"
 
+#include <atomic>
 #include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -142,10 +145,19 @@ juce::StringArray entriesOf(const juce::File& folder)
 }
 
 ScopedTempFolder::ScopedTempFolder()
-    : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                 .getNonexistentChildFile("zu-monitor-test", "", false))
 {
-    folder.createDirectory();
+    // Test programs run in parallel: a name no other process can pick, made
+    // by the one call that creates it.
+    static std::atomic<int> made{0};
+    const auto temp = juce::File::getSpecialLocation(juce::File::tempDirectory);
+    for (;;)
+    {
+        folder =
+            temp.getChildFile("zu-monitor-test-" + juce::String((int)getpid()) + "-" + juce::String(made++) +
+                              "-" + juce::String::toHexString(juce::Random().nextInt()));
+        if (mkdir(folder.getFullPathName().toRawUTF8(), 0700) == 0)
+            return;
+    }
 }
 
 ScopedTempFolder::~ScopedTempFolder()
