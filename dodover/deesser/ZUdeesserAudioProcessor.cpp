@@ -34,18 +34,18 @@ Layout createParameterLayout()
     return layout;
 }
 
-// Meters move with a 250 ms time constant when the host delivers full blocks.
-float meterCoefficientFor(double sampleRate, int blockSize)
+// The meters' one-pole step for a block of this length: a 250 ms time
+// constant whatever lengths the host sends.
+float meterCoefficientFor(double sampleRate, int numSamples)
 {
-    return 1.0f - std::exp(-4.0f * (float)blockSize / (float)sampleRate);
+    return 1.0f - std::exp(-4.0f * (float)numSamples / (float)sampleRate);
 }
 
 } // namespace
 
 ZUdeesserAudioProcessor::ZUdeesserAudioProcessor()
     : AudioProcessor(makeAmbisonicBuses()), maxOrder(getMaxAmbisonicOrder(currentHost().wrapperType())),
-      parameters(*this, nullptr, "zqDeesserParams", createParameterLayout()), virtualMicrophone(maxOrder),
-      meterCoefficient(meterCoefficientFor(44100.0, 1024))
+      parameters(*this, nullptr, "zqDeesserParams", createParameterLayout()), virtualMicrophone(maxOrder)
 {
     virtualMicAzimuth = parameters.getRawParameterValue("virtualMicAzimuth");
     virtualMicElevation = parameters.getRawParameterValue("virtualMicElevation");
@@ -72,7 +72,7 @@ void ZUdeesserAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlo
 
     bandFilters.prepare(sampleRate, maximumBlock, channels);
     dynamics.prepare(sampleRate, maximumBlock);
-    meterCoefficient = meterCoefficientFor(sampleRate, maximumBlock);
+    meterRate = sampleRate;
     prepareFrame(detector, slicer, sampleRate, maximumBlock, channels);
     gainCopy.assign((size_t)maximumBlock, 0.0f);
 
@@ -166,7 +166,7 @@ void ZUdeesserAudioProcessor::processPiece(juce::AudioBuffer<float>& piece)
     updateBandFilters();
     bandFilters.filterSidechain(sidechainBuffer);
 
-    const float k = meterCoefficient;
+    const float k = meterCoefficientFor(meterRate, numSamples);
     bandLevel.store((1.0f - k) * bandLevel.load() + k * sidechainBuffer.getRMSLevel(0, 0, numSamples));
 
     dynamics.process(sidechainBuffer.getReadPointer(0), numSamples, gainCopy.data());

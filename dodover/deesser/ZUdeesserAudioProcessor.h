@@ -82,7 +82,7 @@ private:
     juce::AudioBuffer<float> highBandBuffer;
     std::vector<float> gainCopy;
 
-    float meterCoefficient;
+    double meterRate = 44100.0; // the meters' time constant is counted in samples of it
 };
 
 } // namespace zu::deesser

@@ -391,6 +391,50 @@ TEST_F(DeesserProcessor, BlockSizesDoNotChangeTheOutput)
     EXPECT_LT(worst, 1e-5f);
 }
 
+// The meters move with their 250 ms time constant whatever block size the
+// host announced: one that announces 2048 and sends 128-sample blocks
+// must not make them move 16 times faster.
+TEST_F(DeesserProcessor, MetersFollowTheirTimeConstantWhateverBlockSizeWasAnnounced)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 128;
+    const auto run = [&](int announced)
+    {
+        ZUdeesserAudioProcessor fresh;
+        fresh.prepareToPlay(rate, announced);
+        juce::MidiBuffer midi;
+        std::vector<std::pair<float, float>> meters; // band, gain after each block
+        for (int b = 0; b < 1125; ++b)               // 3 s of a loud 5 kHz tone in the band
+        {
+            auto piece = sinePlaneWave(5000.0, rate, 0.0, 0.0, 1, block, 0.5f, b * block);
+            fresh.processBlock(piece, midi);
+            meters.emplace_back(fresh.bandLevel.load(), fresh.gainLevel.load());
+        }
+        return meters;
+    };
+
+    for (const int announced : {block, 2048})
+    {
+        SCOPED_TRACE(announced);
+        const auto meters = run(announced);
+        const float resting = meters.back().first; // 1 - exp(-12) of the band's RMS
+        ASSERT_GT(resting, 0.1f);
+        // A one-pole smoother with a 250 ms time constant, from 0: 1 - exp(-4 t).
+        for (const int blocks : {24, 94, 375})
+        {
+            const double t = blocks * block / rate;
+            EXPECT_NEAR(meters[(size_t)blocks - 1].first / resting, 1.0 - std::exp(-4.0 * t), 0.02)
+                << t << " s";
+        }
+        EXPECT_LT(meters.back().second, 0.9f) << "the gain computer was at work";
+    }
+
+    const auto asPrepared = run(block);
+    const auto announcedLarger = run(2048);
+    for (size_t i = 0; i < asPrepared.size(); ++i)
+        ASSERT_NEAR(asPrepared[i].second, announcedLarger[i].second, 1e-6f) << "gain meter, block " << i;
+}
+
 TEST_F(DeesserProcessor, ARateChangeKeepsTheBandWhereItWas)
 {
     const auto input = orderedNoise(64, 7, 4096, 5);
