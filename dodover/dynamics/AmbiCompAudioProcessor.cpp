@@ -1,11 +1,13 @@
 #include "dynamics/AmbiCompAudioProcessor.h"
 
+#include "dynamics/editor/AmbiCompAudioProcessorEditor.h"
+
 namespace zu::dynamics
 {
 
 juce::AudioProcessorEditor* AmbiCompAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new AmbiCompAudioProcessorEditor(*this, parameters);
 }
 
 } // namespace zu::dynamics
