@@ -1,5 +1,7 @@
 #include "ZUdeesserAudioProcessor.h"
 
+#include "deesser/editor/ZUdeesserAudioProcessorEditor.h"
+
 #include <cmath>
 
 namespace zu::deesser
@@ -206,7 +208,7 @@ bool ZUdeesserAudioProcessor::isBusesLayoutSupported(const BusesLayout& layout) 
 
 juce::AudioProcessorEditor* ZUdeesserAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new ZUdeesserAudioProcessorEditor(*this, parameters);
 }
 
 void ZUdeesserAudioProcessor::getStateInformation(juce::MemoryBlock& destination)
