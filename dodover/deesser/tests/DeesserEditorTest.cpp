@@ -4,6 +4,7 @@
 
 #include "deesser/ZUdeesserAudioProcessor.h"
 #include "deesser/editor/ZUdeesserAudioProcessorEditor.h"
+#include "zu/testing/EditorPairs.h"
 #include "zu/testing/HostPresets.h"
 #include "zu/testing/Parameters.h"
 #include "zu/testing/Rendering.h"
@@ -224,36 +225,31 @@ TEST_F(DeesserEditor, TheMonitorSwitchFollowsAutomationAndWritesWhenClicked)
 
 TEST_F(DeesserEditor, ClosingEitherOfTwoOpenEditorsLeavesTheOtherItsFamilyLook)
 {
+    // The dial's accent-blue arc and thumb, drawn with the family look.
     const auto familyPixels = [](ZUdeesserAudioProcessorEditor& editor, DesktopWindow& window)
     {
         editor.repaint();
-        const auto image = window.render();
-        return countPixels(image, editor.thresholdSlider.getBounds(), near(zu::accentBlue));
+        return countPixels(window.render(), editor.thresholdSlider.getBounds(), near(zu::accentBlue));
     };
+    int alone = 0;
+    {
+        auto editor = open();
+        DesktopWindow window(*editor);
+        alone = familyPixels(*editor, window);
+    }
+    ASSERT_GT(alone, 20);
 
     for (const bool closeTheFirst : {true, false})
     {
         SCOPED_TRACE(closeTheFirst);
-        auto first = open();
-        auto firstWindow = std::make_unique<DesktopWindow>(*first);
-        auto second = open();
-        auto secondWindow = std::make_unique<DesktopWindow>(*second);
-        const int before = familyPixels(*second, *secondWindow);
-        EXPECT_GT(before, 20) << "the dial's accent-blue arc and thumb";
-
-        (closeTheFirst ? firstWindow : secondWindow).reset();
-        (closeTheFirst ? first : second).reset();
-
-        auto& open = closeTheFirst ? *second : *first;
-        auto& window = closeTheFirst ? *secondWindow : *firstWindow;
-        EXPECT_TRUE(defaultIsOurs());
-        EXPECT_NE(dynamic_cast<zu::ZuLookAndFeel*>(&open.azimuthSlider.getLookAndFeel()), nullptr);
-        EXPECT_EQ(familyPixels(open, window), before);
-
-        firstWindow.reset();
-        secondWindow.reset();
-        first.reset();
-        second.reset();
+        closeOneOfTwoOpenEditors(
+            [this] { return open(); }, closeTheFirst,
+            [&](ZUdeesserAudioProcessorEditor& left, DesktopWindow& window)
+            {
+                EXPECT_TRUE(defaultIsOurs());
+                EXPECT_NE(dynamic_cast<zu::ZuLookAndFeel*>(&left.azimuthSlider.getLookAndFeel()), nullptr);
+                EXPECT_EQ(familyPixels(left, window), alone);
+            });
     }
 }
 

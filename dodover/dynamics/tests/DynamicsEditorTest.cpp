@@ -6,6 +6,7 @@
 #include "dynamics/AmbiCompAudioProcessor.h"
 #include "dynamics/AmbiExpandAudioProcessor.h"
 #include "dynamics/editor/Label_attachBelow.h"
+#include "zu/testing/EditorPairs.h"
 #include "zu/testing/HostPresets.h"
 #include "zu/testing/Parameters.h"
 #include "zu/testing/PopupMenus.h"
@@ -215,39 +216,32 @@ TYPED_TEST(DynamicsEditorTest, OpeningAndClosingLeavesTheProcessorAsItWas)
 
 TYPED_TEST(DynamicsEditorTest, ClosingEitherOfTwoOpenEditorsLeavesTheOtherItsFamilyLook)
 {
-    const auto familyDialPixels = [](DynamicsEditor& editor, DesktopWindow& window)
+    // The dial's accent-blue arc and thumb, drawn with the family look.
+    const auto familyPixels = [](DynamicsEditor& editor, DesktopWindow& window)
     {
         editor.repaint();
-        const auto image = window.render();
-        return countPixels(image, editor.thresholdSlider.getBounds(), near(zu::accentBlue));
+        return countPixels(window.render(), editor.thresholdSlider.getBounds(), near(zu::accentBlue));
     };
+    int alone = 0;
+    {
+        auto editor = this->open();
+        DesktopWindow window(*editor);
+        alone = familyPixels(*editor, window);
+    }
+    ASSERT_GT(alone, 20);
 
     for (const bool closeTheFirst : {true, false})
     {
         SCOPED_TRACE(closeTheFirst);
-        auto first = this->open();
-        auto firstWindow = std::make_unique<DesktopWindow>(*first);
-        auto second = this->open();
-        auto secondWindow = std::make_unique<DesktopWindow>(*second);
-        const int familyPixels = familyDialPixels(*first, *firstWindow);
-        EXPECT_GT(familyPixels, 20) << "the dial's accent-blue arc and thumb";
-
-        auto& closedWindow = closeTheFirst ? firstWindow : secondWindow;
-        auto& closed = closeTheFirst ? first : second;
-        closedWindow.reset();
-        closed.reset();
-
-        auto& open = closeTheFirst ? *second : *first;
-        auto& window = closeTheFirst ? *secondWindow : *firstWindow;
-        EXPECT_TRUE(defaultIsOurs());
-        EXPECT_NE(dynamic_cast<zu::ZuLookAndFeel*>(&open.thresholdSlider.getLookAndFeel()), nullptr);
-        EXPECT_EQ(familyDialPixels(open, window), familyPixels);
-        EXPECT_EQ(pixelAt(window.render(), 2, 2), zu::editorBackground());
-
-        firstWindow.reset();
-        secondWindow.reset();
-        first.reset();
-        second.reset();
+        closeOneOfTwoOpenEditors(
+            [this] { return this->open(); }, closeTheFirst,
+            [&](DynamicsEditor& left, DesktopWindow& window)
+            {
+                EXPECT_TRUE(defaultIsOurs());
+                EXPECT_NE(dynamic_cast<zu::ZuLookAndFeel*>(&left.thresholdSlider.getLookAndFeel()), nullptr);
+                EXPECT_EQ(familyPixels(left, window), alone);
+                EXPECT_EQ(pixelAt(window.render(), 2, 2), zu::editorBackground());
+            });
     }
 }
 

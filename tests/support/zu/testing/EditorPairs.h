@@ -1,0 +1,33 @@
+#pragma once
+
+#include "zu/testing/Rendering.h"
+
+#include <memory>
+
+namespace zu::testing
+{
+
+/** Two editors of one module open at once, each in its own window, as two
+    plug-in instances in a host; then the first or the second is closed and
+    `check` gets the one left open and its window; last that one closes too.
+    `open` makes an editor (a unique_ptr). Message thread, with a display. */
+template <typename Open, typename Check>
+void closeOneOfTwoOpenEditors(Open&& open, bool closeTheFirst, Check&& check)
+{
+    auto first = open();
+    auto firstWindow = std::make_unique<DesktopWindow>(*first);
+    auto second = open();
+    auto secondWindow = std::make_unique<DesktopWindow>(*second);
+
+    (closeTheFirst ? firstWindow : secondWindow).reset();
+    (closeTheFirst ? first : second).reset();
+
+    auto& left = closeTheFirst ? second : first;
+    auto& leftWindow = closeTheFirst ? secondWindow : firstWindow;
+    check(*left, *leftWindow);
+
+    leftWindow.reset();
+    left.reset();
+}
+
+} // namespace zu::testing
