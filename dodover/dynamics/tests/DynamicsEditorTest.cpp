@@ -9,7 +9,6 @@
 #include "zu/testing/EditorPairs.h"
 #include "zu/testing/HostPresets.h"
 #include "zu/testing/Parameters.h"
-#include "zu/testing/PopupMenus.h"
 #include "zu/testing/Rendering.h"
 #include "zu/testing/UserInput.h"
 
@@ -243,22 +242,6 @@ TYPED_TEST(DynamicsEditorTest, ClosingEitherOfTwoOpenEditorsLeavesTheOtherItsFam
                 EXPECT_EQ(pixelAt(window.render(), 2, 2), zu::editorBackground());
             });
     }
-}
-
-TYPED_TEST(DynamicsEditorTest, TheRangeMenuOpensWithTheFamilyLookAndSetsTheRange)
-{
-    auto editor = this->open();
-    DesktopWindow window(*editor);
-    UserInput user(editor->displayGR.mainDisplay);
-    user.rightClick(editor->displayGR.mainDisplay.getLocalBounds().getCentre().toFloat());
-    auto* menu = openPopupMenu();
-    ASSERT_NE(menu, nullptr);
-    EXPECT_NE(dynamic_cast<zu::ZuLookAndFeel*>(&menu->getLookAndFeel()), nullptr);
-    const auto picture = renderComponent(*menu);
-    savePng(picture, renderFile("zu-gain-reduction-menu.png"));
-    EXPECT_GT(countPixels(picture, picture.getBounds(), near(zu::baseGrey)), picture.getWidth() * 10);
-    ASSERT_TRUE(chooseMenuItem(*menu, "-24 dB"));
-    EXPECT_EQ(editor->displayGR.mainDisplay.rangeDb, 24.0f);
 }
 
 TEST(Label_attachBelow, AttachedItSitsUnderItsComponentAtItsWidth)

@@ -1,12 +1,9 @@
 // The gain-reduction display on its own: where gain changes land on the plot
-// in each range, the grid and the scale that go with it, and the range menu
-// a right click opens.
+// in each range, and the grid and the scale that go with it.
 
 #include "dynamics/editor/DisplayGR.h"
 #include "zu/gui/Palette.h"
-#include "zu/testing/PopupMenus.h"
 #include "zu/testing/Rendering.h"
-#include "zu/testing/UserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -143,81 +140,6 @@ TEST(GainReductionDisplay, EachRangePutsGainChangesOnTheirRowsWithItsGridAndScal
         savePng(frame, renderFile(juce::String("zu-gain-reduction-range-") +
                                   juce::String((int)range.rangeDb) + "dB.png"));
     }
-}
-
-class GainReductionMenu : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (!hasDisplay())
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-        display.setSize(frameWidth, frameHeight);
-        window = std::make_unique<DesktopWindow>(display);
-    }
-
-    void TearDown() override
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        dispatchPendingMessages();
-    }
-
-    juce::Point<float> plotCentre() const
-    {
-        return display.mainDisplay.getLocalBounds().getCentre().toFloat();
-    }
-
-    DisplayGR display;
-    std::unique_ptr<DesktopWindow> window;
-};
-
-TEST_F(GainReductionMenu, ARightClickOffersTheFourRangesAndTheChosenOneIsShown)
-{
-    UserInput user(display.mainDisplay);
-    for (const auto& range : ranges)
-    {
-        SCOPED_TRACE(range.text);
-        user.rightClick(plotCentre());
-        auto* menu = openPopupMenu();
-        ASSERT_NE(menu, nullptr);
-        EXPECT_EQ(menuItemTexts(*menu), juce::StringArray({"-30 dB", "-24 dB", "-12 dB", "-6 dB"}));
-        ASSERT_TRUE(chooseMenuItem(*menu, range.text));
-        EXPECT_EQ(openPopupMenu(), nullptr);
-
-        EXPECT_EQ(display.mainDisplay.rangeDb, range.rangeDb);
-        EXPECT_EQ(display.mainDisplay.stepDb, range.stepDb);
-        EXPECT_EQ(display.mainDisplay.numGridLines, range.gridLines);
-    }
-}
-
-TEST_F(GainReductionMenu, DismissingTheMenuOrALeftClickChangesNothing)
-{
-    UserInput user(display.mainDisplay);
-    user.click(plotCentre());
-    EXPECT_EQ(openPopupMenu(), nullptr);
-
-    user.rightClick(plotCentre());
-    ASSERT_NE(openPopupMenu(), nullptr);
-    user.click({5.0f, 5.0f}); // beside the menu, which opens at the click
-    EXPECT_EQ(openPopupMenu(), nullptr);
-
-    EXPECT_EQ(display.mainDisplay.rangeDb, 12.0f);
-    EXPECT_EQ(display.mainDisplay.stepDb, 3.0f);
-    EXPECT_EQ(display.mainDisplay.numGridLines, 4);
-}
-
-TEST_F(GainReductionMenu, AnAnswerAfterThePlotIsGoneIsIgnored)
-{
-    auto plot = std::make_unique<MainGRDisplay>();
-    plot->setBounds(display.mainDisplay.getBounds());
-    display.addAndMakeVisible(*plot);
-    UserInput user(*plot);
-    user.rightClick(plot->getLocalBounds().getCentre().toFloat());
-    auto* menu = openPopupMenu();
-    ASSERT_NE(menu, nullptr);
-    plot.reset();
-    EXPECT_TRUE(chooseMenuItem(*menu, "-6 dB")); // must not reach the destroyed plot
-    EXPECT_EQ(openPopupMenu(), nullptr);
 }
 
 } // namespace

@@ -46,9 +46,20 @@ bool chooseMenuItem(juce::Component& menu, const juce::String& text)
             continue;
         juce::Thread::sleep(menuOpeningGuardMs + 50);
         const auto centre = menu.getLocalPoint(item, item->getLocalBounds().getCentre()).toFloat();
+        // The menu may close itself on any message (its process lost the
+        // focus, say): each step goes only to a menu still there.
+        const juce::Component::SafePointer<juce::Component> open(&menu);
+        const auto stillOpen = [&] { return open != nullptr && open->isOnDesktop(); };
+        if (!stillOpen())
+            return false;
         UserInput user(menu);
         user.move(centre);
-        user.click(centre);
+        if (!stillOpen())
+            return false;
+        user.press(centre);
+        if (!stillOpen())
+            return false;
+        user.release(centre);
         dispatchPendingMessages();
         return true;
     }
