@@ -1,8 +1,8 @@
 // The gain-reduction display's range menu, opened by a right click and
 // answered by a click on an item, both through the windows' peers as a user
-// would. These tests run alone: the framework closes a menu whose process
-// loses the keyboard focus, which other tests' windows on the same display
-// would take.
+// would. The framework closes a menu whose process has not the keyboard
+// focus: the windows take it, and these tests run alone, so that no other
+// test's window on the same display takes it from them.
 
 #include "dynamics/AmbiCompAudioProcessor.h"
 #include "dynamics/AmbiExpandAudioProcessor.h"
@@ -32,6 +32,15 @@ struct RangeItem
     int gridLines;
 };
 
+/** The window gets the keyboard focus, as the host's window a user clicks
+    into: a menu of a process without it closes unless the pointer is on it. */
+void takeFocus(juce::Component& window)
+{
+    window.toFront(true);
+    dispatchPendingMessages();
+    ASSERT_TRUE(juce::Process::isForegroundProcess());
+}
+
 const RangeItem items[] = {
     {"-30 dB", 30.0f, 6.0f, 5},
     {"-24 dB", 24.0f, 6.0f, 4},
@@ -48,6 +57,7 @@ protected:
             GTEST_SKIP() << "needs an X display (run under xvfb-run)";
         display.setSize(410, 182);
         window = std::make_unique<DesktopWindow>(display);
+        takeFocus(display);
     }
 
     void TearDown() override
@@ -142,6 +152,7 @@ TYPED_TEST(RangeMenuInEditor, OpensWithTheFamilyLookAndSetsTheRange)
     std::unique_ptr<DynamicsEditor> editor(dynamic_cast<DynamicsEditor*>(this->processor.createEditor()));
     ASSERT_NE(editor, nullptr);
     DesktopWindow window(*editor);
+    takeFocus(*editor);
     UserInput user(editor->displayGR.mainDisplay);
     user.rightClick(editor->displayGR.mainDisplay.getLocalBounds().getCentre().toFloat());
     auto* menu = openPopupMenu();
