@@ -239,18 +239,14 @@ TEST_F(DeesserEditor, ClosingEitherOfTwoOpenEditorsLeavesTheOtherItsFamilyLook)
     }
     ASSERT_GT(alone, 20);
 
-    for (const bool closeTheFirst : {true, false})
-    {
-        SCOPED_TRACE(closeTheFirst);
-        closeOneOfTwoOpenEditors(
-            [this] { return open(); }, closeTheFirst,
-            [&](ZUdeesserAudioProcessorEditor& left, DesktopWindow& window)
-            {
-                EXPECT_TRUE(defaultIsOurs());
-                EXPECT_NE(dynamic_cast<zu::ZuLookAndFeel*>(&left.azimuthSlider.getLookAndFeel()), nullptr);
-                EXPECT_EQ(familyPixels(left, window), alone);
-            });
-    }
+    closeEitherOfTwoOpenEditors(
+        [this] { return open(); },
+        [&](ZUdeesserAudioProcessorEditor& left, DesktopWindow& window)
+        {
+            EXPECT_TRUE(defaultIsOurs());
+            EXPECT_NE(dynamic_cast<zu::ZuLookAndFeel*>(&left.azimuthSlider.getLookAndFeel()), nullptr);
+            EXPECT_EQ(familyPixels(left, window), alone);
+        });
 }
 
 TEST_F(DeesserEditor, OpeningAndClosingLeavesTheProcessorAsItWas)

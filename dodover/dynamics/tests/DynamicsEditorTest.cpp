@@ -229,19 +229,15 @@ TYPED_TEST(DynamicsEditorTest, ClosingEitherOfTwoOpenEditorsLeavesTheOtherItsFam
     }
     ASSERT_GT(alone, 20);
 
-    for (const bool closeTheFirst : {true, false})
-    {
-        SCOPED_TRACE(closeTheFirst);
-        closeOneOfTwoOpenEditors(
-            [this] { return this->open(); }, closeTheFirst,
-            [&](DynamicsEditor& left, DesktopWindow& window)
-            {
-                EXPECT_TRUE(defaultIsOurs());
-                EXPECT_NE(dynamic_cast<zu::ZuLookAndFeel*>(&left.thresholdSlider.getLookAndFeel()), nullptr);
-                EXPECT_EQ(familyPixels(left, window), alone);
-                EXPECT_EQ(pixelAt(window.render(), 2, 2), zu::editorBackground());
-            });
-    }
+    closeEitherOfTwoOpenEditors(
+        [this] { return this->open(); },
+        [&](DynamicsEditor& left, DesktopWindow& window)
+        {
+            EXPECT_TRUE(defaultIsOurs());
+            EXPECT_NE(dynamic_cast<zu::ZuLookAndFeel*>(&left.thresholdSlider.getLookAndFeel()), nullptr);
+            EXPECT_EQ(familyPixels(left, window), alone);
+            EXPECT_EQ(pixelAt(window.render(), 2, 2), zu::editorBackground());
+        });
 }
 
 TEST(Label_attachBelow, AttachedItSitsUnderItsComponentAtItsWidth)

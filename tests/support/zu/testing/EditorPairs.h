@@ -2,15 +2,14 @@
 
 #include "zu/testing/Rendering.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 namespace zu::testing
 {
 
-/** Two editors of one module open at once, each in its own window, as two
-    plug-in instances in a host; then the first or the second is closed and
-    `check` gets the one left open and its window; last that one closes too.
-    `open` makes an editor (a unique_ptr). Message thread, with a display. */
+/** One round of closeEitherOfTwoOpenEditors. */
 template <typename Open, typename Check>
 void closeOneOfTwoOpenEditors(Open&& open, bool closeTheFirst, Check&& check)
 {
@@ -28,6 +27,21 @@ void closeOneOfTwoOpenEditors(Open&& open, bool closeTheFirst, Check&& check)
 
     leftWindow.reset();
     left.reset();
+}
+
+/** Two editors of one module open at once, each in its own window, as two
+    plug-in instances in a host; then the first is closed and `check` gets
+    the one left open and its window; last that one closes too. The same
+    again with the second closed. `open` makes an editor (a unique_ptr).
+    Message thread, with a display. */
+template <typename Open, typename Check>
+void closeEitherOfTwoOpenEditors(Open&& open, Check&& check)
+{
+    for (const bool closeTheFirst : {true, false})
+    {
+        SCOPED_TRACE(closeTheFirst ? "the first closed" : "the second closed");
+        closeOneOfTwoOpenEditors(open, closeTheFirst, check);
+    }
 }
 
 } // namespace zu::testing
