@@ -44,14 +44,21 @@ bool chooseMenuItem(juce::Component& menu, const juce::String& text)
     {
         if (titleOf(*item) != text)
             continue;
-        juce::Thread::sleep(menuOpeningGuardMs + 50);
-        const auto centre = menu.getLocalPoint(item, item->getLocalBounds().getCentre()).toFloat();
         // The menu may close itself on any message (its process lost the
         // focus, say): each step goes only to a menu still there.
         const juce::Component::SafePointer<juce::Component> open(&menu);
         const auto stillOpen = [&] { return open != nullptr && open->isOnDesktop(); };
+        // The message loop runs meanwhile, as in a host: the menu watches the
+        // mouse on its timer and must see the opening click's release early.
+        const auto until = juce::Time::getMillisecondCounter() + (juce::uint32)menuOpeningGuardMs + 50;
+        while (juce::Time::getMillisecondCounter() < until && stillOpen())
+        {
+            dispatchPendingMessages();
+            juce::Thread::sleep(5);
+        }
         if (!stillOpen())
             return false;
+        const auto centre = menu.getLocalPoint(item, item->getLocalBounds().getCentre()).toFloat();
         UserInput user(menu);
         user.move(centre);
         if (!stillOpen())
