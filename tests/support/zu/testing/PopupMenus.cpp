@@ -64,8 +64,10 @@ bool chooseMenuItem(juce::Component& menu, const juce::String& text)
         if (!stillOpen())
             return false;
         user.press(centre);
+        // The menu's timer reads the real buttons, which stay up: when it
+        // ticks between the press and the release it takes the click then.
         if (!stillOpen())
-            return false;
+            return true;
         user.release(centre);
         dispatchPendingMessages();
         return true;
