@@ -1,8 +1,8 @@
 // The gain-reduction display's range menu, opened by a right click and
 // answered by a click on an item, both through the windows' peers as a user
 // would. The framework closes a menu whose process has not the keyboard
-// focus: the windows take it, and these tests run alone, so that no other
-// test's window on the same display takes it from them.
+// focus, so the windows take it first, as the host's window a user clicks
+// into.
 
 #include "dynamics/AmbiCompAudioProcessor.h"
 #include "dynamics/AmbiExpandAudioProcessor.h"
