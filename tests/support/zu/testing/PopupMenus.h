@@ -15,10 +15,9 @@ juce::StringArray menuItemTexts(juce::Component& menu);
 /** Picks the item with this text as a user does, with the mouse through the
     menu window's peer: first waits out the framework's guard against the
     release of the click that opened the menu (250 ms), running the message
-    loop meanwhile, then moves onto the
-    item, presses and releases there. False when no item has the text, or
-    when the menu closed itself before the click was done.
-    The menu answers through the message loop, as for a user. */
+    loop meanwhile, then moves onto the item, presses and releases there.
+    False when no item has the text, or when the menu closed itself before
+    the press. The menu answers through the message loop, as for a user. */
 bool chooseMenuItem(juce::Component& menu, const juce::String& text);
 
 } // namespace zu::testing
