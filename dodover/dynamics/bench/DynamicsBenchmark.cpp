@@ -1,52 +1,77 @@
-// Prints how long the gate and the compressor take for a 64-channel block,
-// as a fraction of the block's duration at 48 kHz, and what they cost in
-// 64-sample blocks prepared for 64 and for 8192.
+// Prints what ZuGate's and ZuCompressor's processBlock cost (64 channels of
+// noise, 48 kHz, order 7) in 512- and 64-sample blocks, next to a plain
+// reference measured in the same run: a bare gain multiply of the 64
+// channels, one gain per sample (aim: at most 1.5 times the reference). Both
+// are set so that they act on the noise (RMS about -17 dBFS on W): the
+// compressor with its defaults (threshold -30 dB, 2:1), the gate with its
+// threshold at -10 dB. Then what they cost in 64-sample blocks prepared for
+// 64 and for 8192. Not run by CTest.
 
 #include "dynamics/AmbiCompAudioProcessor.h"
 #include "dynamics/AmbiExpandAudioProcessor.h"
+#include "zu/testing/BlockCosts.h"
 #include "zu/testing/ProcessorRuns.h"
 
-#include <chrono>
 #include <cstdio>
-#include <random>
+#include <vector>
 
 namespace
 {
 
+constexpr double rate = 48000.0;
+
 template <typename Processor>
-void measure(const char* name, int blockSize)
+struct Dynamics
 {
-    constexpr double sampleRate = 48000.0;
-    constexpr int channels = 64;
-    const int blocks = (int)(20.0 * sampleRate / blockSize);
-
-    zu::FixedHostEnvironment host;
-    zu::ScopedHostEnvironment scoped(host);
-    Processor processor;
-    processor.prepareToPlay(sampleRate, blockSize);
-
-    juce::AudioBuffer<float> buffer(channels, blockSize);
-    std::mt19937 rng(1);
-    std::uniform_real_distribution<float> noise(-0.3f, 0.3f);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < blockSize; ++i)
-            buffer.setSample(ch, i, noise(rng));
-    const auto source = buffer;
-    juce::MidiBuffer midi;
-
-    double seconds = 0.0;
-    for (int b = 0; b < blocks; ++b)
+    Dynamics(int blockSize, float threshold)
     {
-        buffer.makeCopyOf(source, true);
-        const auto start = std::chrono::steady_clock::now();
-        processor.processBlock(buffer, midi);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        auto* parameter = processor.parameters.getParameter("threshold");
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(threshold));
+        processor.prepareToPlay(rate, blockSize);
     }
 
-    const double perBlockUs = 1e6 * seconds / blocks;
-    const double budgetUs = 1e6 * blockSize / sampleRate;
-    std::printf("%-13s %4d samples x %d channels: %8.2f us per block, %5.2f %% of real time\n", name,
-                blockSize, channels, perBlockUs, 100.0 * perBlockUs / budgetUs);
+    void process(juce::AudioBuffer<float>& block) { processor.processBlock(block, midi); }
+
+    zu::FixedHostEnvironment host;
+    zu::ScopedHostEnvironment scoped{host};
+    Processor processor;
+    juce::MidiBuffer midi;
+};
+
+// The bare gain multiply: every channel times one gain per sample.
+struct ReferenceGain
+{
+    explicit ReferenceGain(int blockSize) : gains((size_t)blockSize)
+    {
+        for (size_t i = 0; i < gains.size(); ++i)
+            gains[i] = 0.5f + 0.25f * (float)i / (float)gains.size();
+    }
+
+    void process(juce::AudioBuffer<float>& block)
+    {
+        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::multiply(block.getWritePointer(ch), gains.data(),
+                                                  block.getNumSamples());
+    }
+
+    std::vector<float> gains;
+};
+
+void compare(int blockSize)
+{
+    Dynamics<zu::dynamics::AmbiExpandAudioProcessor> gate(blockSize, -10.0f);
+    Dynamics<zu::dynamics::AmbiCompAudioProcessor> compressor(blockSize, -30.0f);
+    ReferenceGain reference(blockSize);
+
+    const auto costs =
+        zu::testing::measureBlockCosts({[&](juce::AudioBuffer<float>& b) { gate.process(b); },
+                                        [&](juce::AudioBuffer<float>& b) { compressor.process(b); },
+                                        [&](juce::AudioBuffer<float>& b) { reference.process(b); }},
+                                       blockSize);
+
+    zu::testing::printCostRatio("ZuGate processBlock", "gain multiply", blockSize, costs[0], costs[2], 1.5);
+    zu::testing::printCostRatio("ZuCompressor processBlock", "gain multiply", blockSize, costs[1], costs[2],
+                                1.5);
 }
 
 } // namespace
@@ -54,11 +79,11 @@ void measure(const char* name, int blockSize)
 int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    for (int blockSize : {64, 512})
-    {
-        measure<zu::dynamics::AmbiExpandAudioProcessor>("ZuGate", blockSize);
-        measure<zu::dynamics::AmbiCompAudioProcessor>("ZuCompressor", blockSize);
-    }
+    std::printf("ZuGate and ZuCompressor at order 7, 64 channels of noise at 48 kHz; best of alternating "
+                "rounds; load average %s\n",
+                zu::testing::loadAverage().c_str());
+    for (int blockSize : {512, 64})
+        compare(blockSize);
 
     zu::FixedHostEnvironment host;
     zu::ScopedHostEnvironment scoped(host);
@@ -69,5 +94,6 @@ int main()
         "ZuCompressor, defaults",
         zu::testing::measurePreparedSizeCost(
             [] { return std::make_unique<zu::dynamics::AmbiCompAudioProcessor>(); }));
+    std::printf("load average after the run: %s\n", zu::testing::loadAverage().c_str());
     return 0;
 }

@@ -1,122 +1,165 @@
-// Prints what eight equaliser bands cost on 64 and 121 channels in 512-sample
-// blocks, steady and with every band gliding, next to the same filtering with
-// one scalar juce::dsp::IIR::Filter per channel and band. Then what the
-// processor with one band costs in 64-sample blocks, prepared for 64 and 8192.
+// Prints what ZuEqualizer's processBlock costs (64 channels of noise, 48 kHz,
+// order 7) in 512- and 64-sample blocks, next to a plain reference measured
+// in the same run: the same band designs as cascades of
+// juce::dsp::IIR::Filter<SIMDRegister<float>>, four channels per register,
+// each group of four channels interleaved, run through the bands one after
+// the other, and de-interleaved. With eight bands and with one band (seven
+// bypassed) in steady state (aim: at most 1.1 times the reference), and with
+// every band gliding. Then what the processor costs in 64-sample blocks
+// prepared for 64 and for 8192. Not run by CTest.
 
 #include "BandDesign.h"
 #include "EqualiserParameters.h"
 #include "ZuzoDeAudioProcessor.h"
-#include "zu/MultiChannelSmoothedIIRFilter.h"
+#include "zu/testing/BlockCosts.h"
 #include "zu/testing/ProcessorRuns.h"
 
-#include <chrono>
 #include <cstdio>
-#include <random>
+#include <memory>
+#include <vector>
 
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
 using zu::equaliser::BandSettings;
+using Register = juce::dsp::SIMDRegister<float>;
 
 constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
-constexpr int numBands = 8;
-constexpr int blocks = 2000;
+constexpr int numBands = zu::equaliser::numBands;
+constexpr int channels = 64;
+constexpr int groups = channels / (int)Register::SIMDNumElements;
 
+// Audible settings of every type: cost does not depend on them, but no band is a unit response.
 BandSettings band(int n, bool alternate)
 {
     const float frequencies[numBands] = {50, 125, 250, 500, 1000, 2000, 5000, 10000};
-    return {frequencies[n] * (alternate ? 1.3f : 1.0f), 1.5f, alternate ? -6.0f : 6.0f, n % 7};
+    return {frequencies[n] * (alternate ? 1.3f : 1.0f), 1.5f, (n % 2 == 0) != alternate ? 6.0f : -6.0f,
+            n % 7};
 }
 
-juce::AudioBuffer<float> makeNoise(int channels)
+void setParameter(juce::AudioProcessor& p, const juce::String& id, float value)
 {
-    juce::AudioBuffer<float> buffer(channels, blockSize);
-    std::mt19937 engine(1);
-    std::uniform_real_distribution<float> dist(-0.25f, 0.25f);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < blockSize; ++i)
-            buffer.setSample(ch, i, dist(engine));
-    return buffer;
+    auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(
+        dynamic_cast<zu::equaliser::ZuzoDeAudioProcessor&>(p).parameters.getParameter(id));
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
 
-// Seconds per block.
-double timeSimd(int channels, bool gliding)
+void setBand(juce::AudioProcessor& p, int n, const BandSettings& s)
 {
-    std::array<zu::MultiChannelSmoothedIIRFilter, numBands> filters;
-    for (int n = 0; n < numBands; ++n)
-    {
-        *filters[(size_t)n].coefficients = zu::equaliser::designBand(band(n, false), rate);
-        filters[(size_t)n].prepare(rate, blockSize, channels);
-    }
-    auto buffer = makeNoise(channels);
-
-    const auto start = Clock::now();
-    for (int b = 0; b < blocks; ++b)
-    {
-        // A new set every other block keeps every band gliding throughout.
-        if (gliding && b % 2 == 0)
-            for (int n = 0; n < numBands; ++n)
-                *filters[(size_t)n].coefficients = zu::equaliser::designBand(band(n, (b / 2) % 2 == 1), rate);
-        for (auto& filter : filters)
-            filter.process(buffer);
-        buffer.applyGain(0.999f);
-    }
-    return std::chrono::duration<double>(Clock::now() - start).count() / blocks;
+    using namespace zu::equaliser;
+    setParameter(p, bandParameterID(n, frequencySuffix), s.frequency);
+    setParameter(p, bandParameterID(n, qSuffix), s.q);
+    setParameter(p, bandParameterID(n, gainSuffix), s.gainDb);
+    setParameter(p, bandParameterID(n, typeSuffix), (float)s.type);
 }
 
-double timeScalar(int channels)
+struct Equaliser
 {
-    std::vector<juce::dsp::IIR::Filter<float>> filters;
-    for (int n = 0; n < numBands; ++n)
-    {
-        juce::dsp::IIR::Coefficients<float>::Ptr coefficients =
-            new juce::dsp::IIR::Coefficients<float>(zu::equaliser::designBand(band(n, false), rate));
-        for (int ch = 0; ch < channels; ++ch)
-            filters.emplace_back(coefficients);
-    }
-    auto buffer = makeNoise(channels);
-
-    const auto start = Clock::now();
-    for (int b = 0; b < blocks; ++b)
+    Equaliser(int activeBands, int blockSize)
     {
         for (int n = 0; n < numBands; ++n)
-            for (int ch = 0; ch < channels; ++ch)
-            {
-                auto& filter = filters[(size_t)(n * channels + ch)];
-                auto* data = buffer.getWritePointer(ch);
-                for (int i = 0; i < blockSize; ++i)
-                    data[i] = filter.processSample(data[i]);
-            }
-        buffer.applyGain(0.999f);
+        {
+            setBand(processor, n, band(n, false));
+            setParameter(processor, zu::equaliser::bandParameterID(n, zu::equaliser::bypassSuffix),
+                         n < activeBands ? 0.0f : 1.0f);
+        }
+        processor.prepareToPlay(rate, blockSize);
     }
-    return std::chrono::duration<double>(Clock::now() - start).count() / blocks;
+
+    void process(juce::AudioBuffer<float>& block) { processor.processBlock(block, midi); }
+
+    zu::FixedHostEnvironment host;
+    zu::ScopedHostEnvironment scoped{host};
+    zu::equaliser::ZuzoDeAudioProcessor processor;
+    juce::MidiBuffer midi;
+};
+
+// The plain SIMD cascade: per group of four channels, interleave, each band's
+// filter over the block, de-interleave.
+struct ReferenceCascade
+{
+    using Format = juce::AudioData::Format<juce::AudioData::Float32, juce::AudioData::NativeEndian>;
+
+    ReferenceCascade(int activeBands, int blockSize) : interleaved((size_t)blockSize)
+    {
+        for (int n = 0; n < activeBands; ++n)
+        {
+            juce::dsp::IIR::Coefficients<float>::Ptr coefficients =
+                new juce::dsp::IIR::Coefficients<float>(zu::equaliser::designBand(band(n, false), rate));
+            for (int g = 0; g < groups; ++g)
+                filters.push_back(std::make_unique<juce::dsp::IIR::Filter<Register>>(coefficients));
+        }
+        bands = activeBands;
+    }
+
+    void process(juce::AudioBuffer<float>& block)
+    {
+        const int n = block.getNumSamples();
+        Register* samples = interleaved.data();
+        juce::dsp::AudioBlock<Register> simdBlock(&samples, 1, (size_t)n);
+        juce::dsp::ProcessContextReplacing<Register> context(simdBlock);
+
+        for (int g = 0; g < groups; ++g)
+        {
+            float* const* group = block.getArrayOfWritePointers() + g * Register::SIMDNumElements;
+            juce::AudioData::interleaveSamples(
+                juce::AudioData::NonInterleavedSource<Format>{group, (int)Register::SIMDNumElements},
+                juce::AudioData::InterleavedDest<Format>{reinterpret_cast<float*>(samples),
+                                                         (int)Register::SIMDNumElements},
+                n);
+            for (int b = 0; b < bands; ++b)
+                filters[(size_t)(b * groups + g)]->process(context);
+            juce::AudioData::deinterleaveSamples(
+                juce::AudioData::InterleavedSource<Format>{reinterpret_cast<const float*>(samples),
+                                                           (int)Register::SIMDNumElements},
+                juce::AudioData::NonInterleavedDest<Format>{group, (int)Register::SIMDNumElements}, n);
+        }
+    }
+
+    std::vector<std::unique_ptr<juce::dsp::IIR::Filter<Register>>> filters;
+    std::vector<Register> interleaved; // SIMDRegister is aligned by its type
+    int bands = 0;
+};
+
+void compare(int blockSize)
+{
+    Equaliser eight(numBands, blockSize), one(1, blockSize), gliding(numBands, blockSize);
+    ReferenceCascade eightReference(numBands, blockSize), oneReference(1, blockSize);
+    int blocks = 0;
+
+    const auto costs = zu::testing::measureBlockCosts(
+        {[&](juce::AudioBuffer<float>& b) { eight.process(b); },
+         [&](juce::AudioBuffer<float>& b) { eightReference.process(b); },
+         [&](juce::AudioBuffer<float>& b) { one.process(b); },
+         [&](juce::AudioBuffer<float>& b) { oneReference.process(b); },
+         [&](juce::AudioBuffer<float>& b)
+         {
+             // New settings for every band every 512 samples: all eight glide all the time.
+             if ((blocks++ * blockSize) % 512 == 0)
+                 for (int n = 0; n < numBands; ++n)
+                     setBand(gliding.processor, n, band(n, (blocks * blockSize / 512) % 2 == 1));
+             gliding.process(b);
+         }},
+        blockSize);
+
+    zu::testing::printCostRatio("processBlock, eight bands", "reference", blockSize, costs[0], costs[1], 1.1);
+    zu::testing::printCostRatio("processBlock, one band", "reference", blockSize, costs[2], costs[3], 1.1);
+    zu::testing::printCostRatio("processBlock, eight bands gliding", "reference", blockSize, costs[4],
+                                costs[1]);
 }
 
 } // namespace
 
 int main()
 {
-    juce::ScopedNoDenormals noDenormals;
-    const double blockSeconds = blockSize / rate;
-
-    std::printf("eight bands, %d-sample blocks at %.0f Hz (%.2f ms of audio per block)\n", blockSize, rate,
-                blockSeconds * 1000.0);
-    for (int channels : {64, 121})
-    {
-        const double steady = timeSimd(channels, false);
-        const double gliding = timeSimd(channels, true);
-        const double scalar = timeScalar(channels);
-        std::printf("%3d channels: SIMD steady %7.1f us (%5.2f%% of a core), gliding %7.1f us (%5.2f%%), "
-                    "scalar %7.1f us (%5.2f%%); scalar / SIMD steady %.2fx\n",
-                    channels, steady * 1e6, 100.0 * steady / blockSeconds, gliding * 1e6,
-                    100.0 * gliding / blockSeconds, scalar * 1e6, 100.0 * scalar / blockSeconds,
-                    scalar / steady);
-    }
-
-    // Eight bands at their defaults, and one band at work with the other seven bypassed.
     juce::ScopedJuceInitialiser_GUI juce;
+    juce::ScopedNoDenormals noDenormals;
+    std::printf("ZuEqualizer at order 7, 64 channels of noise at 48 kHz; best of alternating rounds; "
+                "load average %s\n",
+                zu::testing::loadAverage().c_str());
+    for (int blockSize : {512, 64})
+        compare(blockSize);
+
     zu::FixedHostEnvironment host;
     zu::ScopedHostEnvironment scoped(host);
     zu::testing::printPreparedSizeCost(
@@ -129,16 +172,11 @@ int main()
             []
             {
                 auto p = std::make_unique<zu::equaliser::ZuzoDeAudioProcessor>();
-                for (int band = 1; band < zu::equaliser::numBands; ++band)
-                {
-                    auto* bypass = p->parameters.getParameter(
-                        zu::equaliser::bandParameterID(band, zu::equaliser::bypassSuffix));
-                    bypass->setValueNotifyingHost(1.0f);
-                }
-                auto* gain =
-                    p->parameters.getParameter(zu::equaliser::bandParameterID(0, zu::equaliser::gainSuffix));
-                gain->setValueNotifyingHost(gain->convertTo0to1(6.0f));
+                for (int n = 1; n < numBands; ++n)
+                    setParameter(*p, zu::equaliser::bandParameterID(n, zu::equaliser::bypassSuffix), 1.0f);
+                setParameter(*p, zu::equaliser::bandParameterID(0, zu::equaliser::gainSuffix), 6.0f);
                 return p;
             }));
+    std::printf("load average after the run: %s\n", zu::testing::loadAverage().c_str());
     return 0;
 }

@@ -1,18 +1,25 @@
-// Prints what ZuRotate's processBlock costs at order 7 (64 channels, 48 kHz):
-// static angles in 512-sample blocks, and with update rate 9 and micro head
-// movements on, where every 1-sample sub-block rebuilds and ramps the matrix.
-// Then what a fixed yaw costs in 64-sample blocks, prepared for 64 and for 8192.
+// Prints what ZuRotate's processBlock costs at order 7 (64 channels of noise,
+// 48 kHz) in 512- and 64-sample blocks, next to a plain reference measured in
+// the same run: the band-diagonal product written straightforwardly, band by
+// band, one FloatVectorOperations multiply-add per matrix coefficient from
+// the input block into an output block. Static angles (aim: at most 1.0
+// times the reference), angles that move every block (a ramp in every
+// block), and update rate 9 with micro head movements (a matrix rebuild per
+// sub-block). Then what a fixed yaw costs in 64-sample blocks prepared for 64
+// and for 8192. Not run by CTest.
 
 #include "AmbiRotateAudioProcessor.h"
+#include "zu/testing/BlockCosts.h"
 #include "zu/testing/ProcessorRuns.h"
-#include "zu/testing/Signals.h"
-
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 
 namespace
 {
+
+constexpr double rate = 48000.0;
+constexpr int order = 7;
+constexpr float yaw = 30.0f, pitch = -20.0f, roll = 10.0f;
 
 // No tracker: the benchmark measures the processor, not the machine's devices.
 struct NoDevices final : zu::rotator::HidApi
@@ -32,71 +39,97 @@ void setParameter(zu::rotator::AmbiRotateAudioProcessor& p, const char* id, floa
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
 
-void processBlock(benchmark::State& state)
+struct Rotator
 {
-    const bool drifting = state.range(0) != 0;
-    constexpr int blockSize = 512;
-    constexpr double rate = 48000.0;
+    Rotator(int blockSize, bool drifting)
+    {
+        setParameter(processor, "yaw", yaw);
+        setParameter(processor, "pitch", pitch);
+        setParameter(processor, "roll", roll);
+        if (drifting)
+        {
+            setParameter(processor, "updateRate", 9.0f);
+            setParameter(processor, "microMovements", 5.0f);
+        }
+        processor.prepareToPlay(rate, blockSize);
+    }
+
+    void process(juce::AudioBuffer<float>& block) { processor.processBlock(block, midi); }
 
     zu::FixedHostEnvironment host;
-    zu::ScopedHostEnvironment scoped(host);
+    zu::ScopedHostEnvironment scoped{host};
     NoDevices hid;
-    zu::rotator::AmbiRotateAudioProcessor processor(hid);
-    setParameter(processor, "yaw", 30.0f);
-    setParameter(processor, "pitch", -20.0f);
-    setParameter(processor, "roll", 10.0f);
-    if (drifting)
-    {
-        setParameter(processor, "updateRate", 9.0f);
-        setParameter(processor, "microMovements", 5.0f);
-    }
-    processor.prepareToPlay(rate, blockSize);
-
-    juce::AudioBuffer<float> input(64, blockSize), buffer(64, blockSize);
-    zu::testing::fillNoise(input, 0.25f, 3);
+    zu::rotator::AmbiRotateAudioProcessor processor{hid};
     juce::MidiBuffer midi;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        buffer.makeCopyOf(input, true);
-        state.ResumeTiming();
-        processor.processBlock(buffer, midi);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
-    }
-
-    state.SetLabel(drifting ? "update rate 9, micro movements 5" : "static angles");
-}
-
-BENCHMARK(processBlock)->Arg(0)->Arg(1)->ArgName("drift")->Unit(benchmark::kMicrosecond);
-
-// Adds the share of one core at 48 kHz to the console report.
-class FiguresReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs)
-        {
-            const double microseconds = run.GetAdjustedCPUTime();
-            const double share = microseconds * 1e-6 / (512.0 / 48000.0);
-            std::printf(
-                "  -> %s: %.1f us per 512-sample block, %.3f %% of one core in real time (%.0fx faster "
-                "than real time)\n",
-                run.benchmark_name().c_str(), microseconds, share * 100.0, 1.0 / share);
-        }
-    }
 };
+
+// The straightforward product: each output channel cleared, then one
+// multiply-add per coefficient of its band, from the input into an output
+// block of its own.
+struct ReferenceProduct
+{
+    explicit ReferenceProduct(int blockSize) : output(zu::channelsForOrder(order), blockSize)
+    {
+        engine.setOrder(order, blockSize);
+        engine.computeMatrix(yaw, pitch, roll, order);
+    }
+
+    void process(const juce::AudioBuffer<float>& input)
+    {
+        const auto& matrix = engine.getCurrentMatrix();
+        const int n = input.getNumSamples();
+        for (int l = 0; l <= order; ++l)
+            for (int j = l * l; j < (l + 1) * (l + 1); ++j)
+            {
+                float* out = output.getWritePointer(j);
+                juce::FloatVectorOperations::clear(out, n);
+                for (int i = l * l; i < (l + 1) * (l + 1); ++i)
+                    juce::FloatVectorOperations::addWithMultiply(out, input.getReadPointer(i), matrix(j, i),
+                                                                 n);
+            }
+    }
+
+    zu::AmbiRotator<float> engine;
+    juce::AudioBuffer<float> output;
+};
+
+void compare(int blockSize)
+{
+    Rotator still(blockSize, false), moving(blockSize, false), drifting(blockSize, true);
+    ReferenceProduct reference(blockSize);
+    auto* movingYaw = moving.processor.parameters.getParameter("yaw");
+    bool flip = false;
+
+    const auto costs = zu::testing::measureBlockCosts(
+        {[&](juce::AudioBuffer<float>& b) { still.process(b); },
+         [&](juce::AudioBuffer<float>& b) { reference.process(b); },
+         [&](juce::AudioBuffer<float>& b)
+         {
+             // A new yaw every block, as automation or OSC would send it.
+             movingYaw->setValueNotifyingHost(movingYaw->convertTo0to1((flip = !flip) ? 30.1f : 30.0f));
+             moving.process(b);
+         },
+         [&](juce::AudioBuffer<float>& b) { drifting.process(b); }},
+        blockSize);
+
+    zu::testing::printCostRatio("processBlock, static angles", "reference", blockSize, costs[0], costs[1],
+                                1.0);
+    zu::testing::printCostRatio("processBlock, yaw moving every block", "reference", blockSize, costs[2],
+                                costs[1]);
+    zu::testing::printCostRatio("processBlock, update rate 9 and micro movements 5", "reference", blockSize,
+                                costs[3], costs[1]);
+}
 
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
-    FiguresReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    std::printf("ZuRotate at order %d, 64 channels of noise at 48 kHz, yaw %.0f, pitch %.0f, roll %.0f; "
+                "best of alternating rounds; load average %s\n",
+                order, yaw, pitch, roll, zu::testing::loadAverage().c_str());
+    for (int blockSize : {512, 64})
+        compare(blockSize);
 
     zu::FixedHostEnvironment host;
     zu::ScopedHostEnvironment scoped(host);
@@ -109,5 +142,6 @@ int main(int argc, char** argv)
                                     setParameter(*p, "yaw", 30.0f);
                                     return p;
                                 }));
+    std::printf("load average after the run: %s\n", zu::testing::loadAverage().c_str());
     return 0;
 }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zu::testing
+{
+
+/** Work done in place on one block of 64 channels, as a host calls a plug-in. */
+using BlockWork = std::function<void(juce::AudioBuffer<float>&)>;
+
+/** What each piece of work costs in blocks of `blockSize` samples of
+    64-channel noise at 48 kHz, as a share of one core (1 is real time).
+    Every call gets a fresh block of noise, copied in untimed, so each work
+    finds its input in the cache as it would after the host's own copy; the
+    calls are timed one by one and the clock's own cost is taken off. The
+    works take turns, round after round, and each one's best round counts,
+    so that a passing load on the machine weighs on none of them alone. */
+std::vector<double> measureBlockCosts(const std::vector<BlockWork>& works, int blockSize, int rounds = 7,
+                                      double secondsOfAudioPerRound = 2.0);
+
+/** The machine's load average as /proc/loadavg gives it (1, 5, 15 minutes). */
+std::string loadAverage();
+
+/** One line: the subject's and the reference's cost and their ratio, against
+    the aim when one is given (aim > 0). */
+void printCostRatio(const char* subject, const char* reference, int blockSize, double subjectCost,
+                    double referenceCost, double aim = 0.0);
+
+} // namespace zu::testing
