@@ -3,6 +3,7 @@
 #include "zu/BlockSlicer.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace zu
 {
@@ -11,9 +12,7 @@ namespace
 {
 constexpr float pi = 3.1415927f;
 
-// Samples per tile of the static product: the tiles of one band's inputs
-// and outputs stay in the first-level cache.
-constexpr int staticTileLength = 256;
+constexpr int widestBand = 2 * AmbiRotator<float>::maximumOrder + 1;
 
 // Matrix cells of a band: rows and columns l^2 .. l^2 + 2l.
 constexpr int bandStart(int l)
@@ -43,22 +42,83 @@ int recursionOffset(int l)
     return offset;
 }
 
-// One output channel of the static product over a run of `length` samples:
-// the band's inputs summed in increasing channel order from 0, as a
-// multiply-add onto a cleared channel would, `length` sums side by side.
-template <typename T, int length>
-void sumBand(T* out, const T* const* inputs, const T* coefficients, int count) noexcept
+// Four registers of samples, in the compiler's vector types: loads, multiplies
+// and adds lane by lane (SSE2 here), each lane the scalar arithmetic.
+template <typename T>
+struct LaneType;
+template <>
+struct LaneType<float>
 {
-    T sum[length] = {};
+    typedef float type __attribute__((vector_size(16)));
+};
+template <>
+struct LaneType<double>
+{
+    typedef double type __attribute__((vector_size(16)));
+};
+template <typename T>
+using Lanes = typename LaneType<T>::type;
+
+template <typename T>
+Lanes<T> loadLanes(const T* source) noexcept
+{
+    Lanes<T> v;
+    std::memcpy(&v, source, sizeof v);
+    return v;
+}
+
+template <typename T>
+void storeLanes(T* destination, Lanes<T> v) noexcept
+{
+    std::memcpy(destination, &v, sizeof v);
+}
+
+// Outputs of the static product over four registers of samples from `at`:
+// each the band's inputs summed in increasing channel order from 0, as a
+// multiply-add onto a cleared channel would, with the sums of several
+// outputs side by side in registers so that each input is loaded once for
+// all of them.
+template <typename T, int outputs>
+void sumBand(T* const* out, const T* const* inputs, const T (*coefficients)[widestBand], int count,
+             int at) noexcept
+{
+    constexpr int width = (int)(sizeof(Lanes<T>) / sizeof(T));
+    Lanes<T> sum[outputs][4] = {};
     for (int i = 0; i < count; ++i)
     {
-        const T c = coefficients[i];
-        const T* in = inputs[i];
-        for (int k = 0; k < length; ++k)
-            sum[k] += c * in[k];
+        const T* in = inputs[i] + at;
+        const Lanes<T> x[4] = {loadLanes(in), loadLanes(in + width), loadLanes(in + 2 * width),
+                               loadLanes(in + 3 * width)};
+        for (int o = 0; o < outputs; ++o)
+        {
+            const T c = coefficients[o][i];
+            for (int r = 0; r < 4; ++r)
+                sum[o][r] += c * x[r];
+        }
     }
-    for (int k = 0; k < length; ++k)
-        out[k] = sum[k];
+    for (int o = 0; o < outputs; ++o)
+        for (int r = 0; r < 4; ++r)
+            storeLanes(out[o] + at + r * width, sum[o][r]);
+}
+
+// The same sums for `outputs` channels over a whole tile: register-wide runs,
+// then sample by sample for the rest.
+template <typename T, int outputs>
+void sumBandTile(T* const* out, const T* const* inputs, const T (*coefficients)[widestBand], int count,
+                 int length) noexcept
+{
+    constexpr int run = 4 * (int)(sizeof(Lanes<T>) / sizeof(T));
+    int s = 0;
+    for (; s + run <= length; s += run)
+        sumBand<T, outputs>(out, inputs, coefficients, count, s);
+    for (; s < length; ++s)
+        for (int o = 0; o < outputs; ++o)
+        {
+            T sum = 0;
+            for (int i = 0; i < count; ++i)
+                sum += coefficients[o][i] * inputs[i][s];
+            out[o][s] = sum;
+        }
 }
 } // namespace
 
@@ -84,12 +144,9 @@ void AmbiRotator<T>::setOrder(int maxOrder, int maximumBlockSize)
     bandMatrix.resizeKeeping(bandWidth, bandWidth);
     previousBand.resizeKeeping(bandWidth, bandWidth);
 
-    const int samples = effectiveBlockSize(maximumBlockSize);
-    if (workBuffer.getNumChannels() != channels || capacity != samples)
-    {
-        workBuffer.setSize(channels, samples);
-        capacity = samples;
-    }
+    capacity = effectiveBlockSize(maximumBlockSize);
+    if (bandInputs.getNumChannels() != bandWidth)
+        bandInputs.setSize(bandWidth, tileLength);
 
     prepareRecursionCoefficients();
 
@@ -284,19 +341,6 @@ void AmbiRotator<T>::processPiece(juce::dsp::AudioBlock<T>& block) noexcept
     const int numChannels = (int)block.getNumChannels();
     const int numInputs = channelsOfOrder(juce::jmin(order, matrixOrder));
 
-    // The copy lies channel after channel in this block's length, not in the
-    // prepared maximum: a short block's inputs share a few pages and cache
-    // sets, however large a block the host announced.
-    workBuffer.setSize(workBuffer.getNumChannels(), numSamples, false, false, true);
-    for (int ch = 0; ch < numInputs; ++ch)
-    {
-        if (ch < numChannels)
-            juce::FloatVectorOperations::copy(workBuffer.getWritePointer(ch),
-                                              block.getChannelPointer((size_t)ch), numSamples);
-        else
-            juce::FloatVectorOperations::clear(workBuffer.getWritePointer(ch), numSamples);
-    }
-
     if (changed)
         computeMatrix(targetYaw, targetPitch, targetRoll, order);
 
@@ -316,46 +360,59 @@ void AmbiRotator<T>::processPiece(juce::dsp::AudioBlock<T>& block) noexcept
     lastOrder = order;
 }
 
+// A band's inputs over samples start .. start + length - 1 (at most a tile),
+// copied so that its outputs can overwrite them; inputs past the block's
+// channels are silent.
+template <typename T>
+const T* const* AmbiRotator<T>::gatherBandInputs(const juce::dsp::AudioBlock<T>& block, int first, int count,
+                                                 int start, int length) noexcept
+{
+    const int numChannels = (int)block.getNumChannels();
+    for (int k = 0; k < count; ++k)
+    {
+        T* row = bandInputs.getWritePointer(k);
+        if (first + k < numChannels)
+            juce::FloatVectorOperations::copy(row, block.getChannelPointer((size_t)(first + k)) + start,
+                                              length);
+        else
+            juce::FloatVectorOperations::clear(row, length);
+        bandInputRows[k] = row;
+    }
+    return bandInputRows;
+}
+
 // Each output is the sum over its band's inputs, in increasing channel order,
 // of coefficient times input: the numbers a multiply-add per coefficient
 // onto the cleared channel gives, with the sums kept in registers.
 template <typename T>
 void AmbiRotator<T>::applyStatic(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs) noexcept
 {
-    constexpr int run = 16;
     const int numSamples = (int)block.getNumSamples();
-    const T* inputs[2 * maximumOrder + 1];
-    T coefficients[2 * maximumOrder + 1];
+    T coefficients[maximumBandWidth][maximumBandWidth];
+    T* outputs[maximumBandWidth];
 
-    for (int tile = 0; tile < numSamples; tile += staticTileLength)
+    for (int l = 0; bandStart(l) < numInputs; ++l)
     {
-        const int length = juce::jmin(staticTileLength, numSamples - tile);
-        for (int l = 0; bandStart(l) < numInputs; ++l)
-        {
-            const int count = bandEnd(l) - bandStart(l);
-            const int outputEnd = juce::jmin(bandEnd(l), numOutputs);
-            for (int j = bandStart(l); j < outputEnd; ++j)
-            {
-                T* out = block.getChannelPointer((size_t)j) + tile;
-                const float* row = currentMatrix.row(j);
-                for (int k = 0; k < count; ++k)
-                    coefficients[k] = (T)row[bandStart(l) + k];
+        const int first = bandStart(l), count = bandEnd(l) - bandStart(l);
+        const int outputCount = juce::jmin(bandEnd(l), numOutputs) - first;
+        if (outputCount <= 0)
+            continue;
+        for (int o = 0; o < outputCount; ++o)
+            for (int k = 0; k < count; ++k)
+                coefficients[o][k] = (T)currentMatrix(first + o, first + k);
 
-                int s = 0;
-                for (; s + run <= length; s += run)
-                {
-                    for (int k = 0; k < count; ++k)
-                        inputs[k] = workBuffer.getReadPointer(bandStart(l) + k, tile + s);
-                    sumBand<T, run>(out + s, inputs, coefficients, count);
-                }
-                for (; s < length; ++s)
-                {
-                    T sum = 0;
-                    for (int k = 0; k < count; ++k)
-                        sum += coefficients[k] * workBuffer.getReadPointer(bandStart(l) + k)[tile + s];
-                    out[s] = sum;
-                }
-            }
+        for (int tile = 0; tile < numSamples; tile += tileLength)
+        {
+            const int length = juce::jmin(tileLength, numSamples - tile);
+            const T* const* inputs = gatherBandInputs(block, first, count, tile, length);
+            for (int o = 0; o < outputCount; ++o)
+                outputs[o] = block.getChannelPointer((size_t)(first + o)) + tile;
+
+            int o = 0;
+            for (; o + 2 <= outputCount; o += 2)
+                sumBandTile<T, 2>(outputs + o, inputs, coefficients + o, count, length);
+            if (o < outputCount)
+                sumBandTile<T, 1>(outputs + o, inputs, coefficients + o, count, length);
         }
     }
 }
@@ -468,9 +525,10 @@ void AmbiRotator<T>::applyRamp(juce::dsp::AudioBlock<T>& block, int numOutputs, 
             for (int k = 0; k < length * groups; ++k)
                 rampSums[(size_t)k] = T(0);
 
+            const T* const* inputs = gatherBandInputs(block, first, width, tile, length);
             for (int i = 0; i < width; ++i)
-                rampColumn(workBuffer.getReadPointer(first + i, tile), rampGains.data() + i * groups,
-                           rampSteps.data() + i * groups, rampSums.data(), groups, length);
+                rampColumn(inputs[i], rampGains.data() + i * groups, rampSteps.data() + i * groups,
+                           rampSums.data(), groups, length);
 
             for (int j = first; j < outputEnd; ++j)
             {
@@ -496,6 +554,11 @@ void AmbiRotator<T>::applyShortRamp(juce::dsp::AudioBlock<T>& block, int numOutp
     for (int l = 0; bandStart(l) < numInputs; ++l)
     {
         const int outputEnd = juce::jmin(bandEnd(l), numOutputs);
+        if (outputEnd <= bandStart(l))
+            continue;
+
+        const T* const* inputs =
+            gatherBandInputs(block, bandStart(l), bandEnd(l) - bandStart(l), 0, numSamples);
         for (int j = bandStart(l); j < outputEnd; ++j)
         {
             for (int s = 0; s < numSamples; ++s)
@@ -504,7 +567,7 @@ void AmbiRotator<T>::applyShortRamp(juce::dsp::AudioBlock<T>& block, int numOutp
             {
                 T gain = (T)previousMatrix(j, i);
                 const T step = ((T)currentMatrix(j, i) - gain) / (T)numSamples;
-                const T* in = workBuffer.getReadPointer(i);
+                const T* in = inputs[i - bandStart(l)];
                 for (int s = 0; s < numSamples; ++s)
                 {
                     sums[s] += gain * in[s];

@@ -94,10 +94,14 @@ private:
     void buildBand(int l) noexcept;
     float p(int i, int l, int a, int b) const noexcept;
     void processPiece(juce::dsp::AudioBlock<T>& block) noexcept;
+    const T* const* gatherBandInputs(const juce::dsp::AudioBlock<T>& block, int first, int count, int start,
+                                     int length) noexcept;
     void applyStatic(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs) noexcept;
     void applyRamp(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs) noexcept;
     void applyShortRamp(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs) noexcept;
     static constexpr int shortRampLength = 8;
+    static constexpr int maximumBandWidth = 2 * maximumOrder + 1;
+    static constexpr int tileLength = 128; // samples of one band's inputs copied at a time
     static void rampColumn(const T* in, Register* gains, const Register* steps, Register* sums, int groups,
                            int length) noexcept;
 
@@ -106,8 +110,14 @@ private:
     int matrixOrder = 0;
 
     FloatMatrix currentMatrix, previousMatrix, bandMatrix, previousBand;
-    juce::AudioBuffer<T> workBuffer;
-    int capacity = 0; // samples the work buffer was allocated for
+    int capacity = 0; // the prepared block size; longer blocks go in pieces
+
+    // The block is rotated in place, band by band and tile by tile: the
+    // inputs of one band over one tile are copied here first (rows past the
+    // block's channels silent), so only a few kilobytes are copied at a time
+    // and they stay in the first-level cache, however long the block.
+    juce::AudioBuffer<T> bandInputs;
+    const T* bandInputRows[maximumBandWidth] = {};
 
     // The recursion's u, v, w coefficients depend on (l, m, n) only: built
     // once per setOrder, band after band from l = 2, rows m, columns n.
