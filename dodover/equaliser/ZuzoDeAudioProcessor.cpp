@@ -188,15 +188,18 @@ void ZuzoDeAudioProcessor::processPiece(juce::AudioBuffer<float>& piece)
     // A bypassed band runs until it has glided to the identity and its state
     // has emptied; from then on it is skipped, the groups the detected order
     // leaves out emptied too, so that it comes back from silence whatever the
-    // order has done meanwhile.
+    // order has done meanwhile. The bands that run share one interleaving.
+    std::array<MultiChannelSmoothedIIRFilter*, equaliser::numBands> running;
+    int numRunning = 0;
     for (size_t band = 0; band < (size_t)numBands; ++band)
     {
         auto& filter = bandFilters[band];
         if (bypassState[band] == 1 && filter.passesUnchanged())
             filter.clearState();
         else
-            filter.process(piece);
+            running[(size_t)numRunning++] = &filter;
     }
+    MultiChannelSmoothedIIRFilter::processInSeries(running.data(), numRunning, piece);
 
     piece.applyGainRamp(0, numSamples, previousOutputGain, targetGain);
     previousOutputGain = targetGain;

@@ -4,20 +4,70 @@
 
 #include <cmath>
 
+#if JUCE_USE_SSE_INTRINSICS
+#include <xmmintrin.h>
+#endif
+
 namespace zu
 {
 namespace
 {
 
-using Format = juce::AudioData::Format<juce::AudioData::Float32, juce::AudioData::NativeEndian>;
+using Register = MultiChannelSmoothedIIRFilter::Register;
+constexpr int lanes = MultiChannelSmoothedIIRFilter::lanes;
 
 constexpr std::uint64_t biquadOrder = 2;
 constexpr int registersPerGroup = (int)biquadOrder;
 
 int groupsFor(int numChannels)
 {
-    return juce::jmax(0, (numChannels + MultiChannelSmoothedIIRFilter::lanes - 1) /
-                             MultiChannelSmoothedIIRFilter::lanes);
+    return juce::jmax(0, (numChannels + lanes - 1) / lanes);
+}
+
+// A group's four channels into one register per sample, and back: plain
+// moves (four by four as a transpose where the processor has one), so every
+// sample comes back bit for bit.
+void interleaveGroup(float* const* channels, Register* destination, int numSamples) noexcept
+{
+    float* out = reinterpret_cast<float*>(destination);
+    int n = 0;
+#if JUCE_USE_SSE_INTRINSICS
+    static_assert(lanes == 4);
+    for (; n + 4 <= numSamples; n += 4)
+    {
+        __m128 c0 = _mm_loadu_ps(channels[0] + n), c1 = _mm_loadu_ps(channels[1] + n);
+        __m128 c2 = _mm_loadu_ps(channels[2] + n), c3 = _mm_loadu_ps(channels[3] + n);
+        _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+        _mm_store_ps(out + 4 * n, c0);
+        _mm_store_ps(out + 4 * n + 4, c1);
+        _mm_store_ps(out + 4 * n + 8, c2);
+        _mm_store_ps(out + 4 * n + 12, c3);
+    }
+#endif
+    for (; n < numSamples; ++n)
+        for (int lane = 0; lane < lanes; ++lane)
+            out[lanes * n + lane] = channels[lane][n];
+}
+
+void deinterleaveGroup(const Register* source, float* const* channels, int numSamples) noexcept
+{
+    const float* in = reinterpret_cast<const float*>(source);
+    int n = 0;
+#if JUCE_USE_SSE_INTRINSICS
+    for (; n + 4 <= numSamples; n += 4)
+    {
+        __m128 s0 = _mm_load_ps(in + 4 * n), s1 = _mm_load_ps(in + 4 * n + 4);
+        __m128 s2 = _mm_load_ps(in + 4 * n + 8), s3 = _mm_load_ps(in + 4 * n + 12);
+        _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+        _mm_storeu_ps(channels[0] + n, s0);
+        _mm_storeu_ps(channels[1] + n, s1);
+        _mm_storeu_ps(channels[2] + n, s2);
+        _mm_storeu_ps(channels[3] + n, s3);
+    }
+#endif
+    for (; n < numSamples; ++n)
+        for (int lane = 0; lane < lanes; ++lane)
+            channels[lane][n] = in[lanes * n + lane];
 }
 
 } // namespace
@@ -110,31 +160,80 @@ void MultiChannelSmoothedIIRFilter::reset()
 
 void MultiChannelSmoothedIIRFilter::process(juce::AudioBuffer<float>& buffer) noexcept
 {
-    juce::ScopedNoDenormals noDenormals;
+    MultiChannelSmoothedIIRFilter* self = this;
+    processInSeries(&self, 1, buffer);
+}
 
+void MultiChannelSmoothedIIRFilter::processInSeries(MultiChannelSmoothedIIRFilter* const* filters, int count,
+                                                    juce::AudioBuffer<float>& buffer) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+    if (count <= 0)
+        return;
+
+    for (int k = 0; k < count; ++k)
+        filters[k]->startBlock();
+
+    // The first filter's storage holds the interleaved channels for all.
+    auto& store = *filters[0];
+    const int capacity = store.allocatedBlockSize;
+    if (capacity <= 0)
+        return;
+
+    constexpr int most = 16; // filters run in one pass; more go in further passes
+    if (count > most)
+    {
+        processInSeries(filters, most, buffer);
+        processInSeries(filters + most, count - most, buffer);
+        return;
+    }
+
+    int groups[most];
+    int widest = 0;
+    for (int k = 0; k < count; ++k)
+    {
+        groups[k] = juce::jmin(filters[k]->groupsIn(buffer), store.allocatedGroups);
+        widest = juce::jmax(widest, groups[k]);
+    }
+    if (widest <= 0)
+        return;
+
+    const int numChannels = buffer.getNumChannels();
+    const int total = buffer.getNumSamples();
+    for (int start = 0; start < total; start += capacity)
+    {
+        const int numSamples = juce::jmin(capacity, total - start);
+        store.interleave(buffer, start, numSamples, widest);
+        for (int k = 0; k < count; ++k)
+        {
+            // Lanes past the buffer's channels are filtered from silence by every filter.
+            if (k > 0)
+                store.silenceMissingLanes(numChannels, numSamples, widest);
+            filters[k]->filterPiece(store.simdSamples, numSamples, groups[k], numSamples);
+        }
+        store.deinterleave(numSamples, widest);
+    }
+}
+
+void MultiChannelSmoothedIIRFilter::startBlock() noexcept
+{
     if (stateOrder != biquadOrder)
         reset(); // never prepared: the one case that allocates
 
     BiquadGlide::Set shared;
     if (BiquadGlide::read(coefficients, shared))
         glide.retarget(shared);
-
-    const int total = buffer.getNumSamples();
-    if (allocatedBlockSize <= 0)
-        return;
-
-    for (int start = 0; start < total; start += allocatedBlockSize)
-        processPiece(buffer, start, juce::jmin(allocatedBlockSize, total - start));
 }
 
-void MultiChannelSmoothedIIRFilter::processPiece(juce::AudioBuffer<float>& buffer, int start,
-                                                 int numSamples) noexcept
+int MultiChannelSmoothedIIRFilter::groupsIn(const juce::AudioBuffer<float>& buffer) const noexcept
+{
+    return juce::jmin(groupsFor(buffer.getNumChannels()), numActiveGroups, allocatedGroups);
+}
+
+void MultiChannelSmoothedIIRFilter::interleave(juce::AudioBuffer<float>& buffer, int start, int numSamples,
+                                               int groups) noexcept
 {
     const int numChannels = buffer.getNumChannels();
-    const int groups = juce::jmin(groupsFor(numChannels), numActiveGroups, allocatedGroups);
-    if (groups <= 0 || numSamples <= 0)
-        return;
-
     pieceLength = numSamples;
     for (int lane = 0; lane < groups * lanes; ++lane)
     {
@@ -147,41 +246,49 @@ void MultiChannelSmoothedIIRFilter::processPiece(juce::AudioBuffer<float>& buffe
         }
     }
 
-    // Lanes past the buffer's channels are filtered from silence; their output goes to the silent lanes.
     for (int g = 0; g < groups; ++g)
-    {
-        const int present = juce::jlimit(0, lanes, numChannels - g * lanes);
-        juce::AudioData::interleaveSamples(
-            juce::AudioData::NonInterleavedSource<Format>{channelPointers.get() + g * lanes, present},
-            juce::AudioData::InterleavedDest<Format>{reinterpret_cast<float*>(groupSamples(g)), lanes},
-            numSamples);
-    }
-
-    if (glide.isGliding())
-        processGliding(groups, numSamples);
-    else
-        for (int g = 0; g < groups; ++g)
-            processGroup(g, 0, numSamples);
-
-    clearNonFiniteState(groups);
-
-    for (int g = 0; g < groups; ++g)
-        juce::AudioData::deinterleaveSamples(
-            juce::AudioData::InterleavedSource<Format>{reinterpret_cast<const float*>(groupSamples(g)),
-                                                       lanes},
-            juce::AudioData::NonInterleavedDest<Format>{channelPointers.get() + g * lanes, lanes},
-            numSamples);
+        interleaveGroup(channelPointers.get() + g * lanes, groupSamples(g), numSamples);
 }
 
-void MultiChannelSmoothedIIRFilter::processGliding(int groups, int numSamples) noexcept
+void MultiChannelSmoothedIIRFilter::silenceMissingLanes(int numChannels, int numSamples, int groups) noexcept
+{
+    for (int lane = numChannels; lane < groups * lanes; ++lane)
+    {
+        Register* samples = groupSamples(lane / lanes);
+        for (int n = 0; n < numSamples; ++n)
+            samples[n].set((size_t)(lane % lanes), 0.0f);
+    }
+}
+
+void MultiChannelSmoothedIIRFilter::deinterleave(int numSamples, int groups) noexcept
+{
+    for (int g = 0; g < groups; ++g)
+        deinterleaveGroup(groupSamples(g), channelPointers.get() + g * lanes, numSamples);
+}
+
+void MultiChannelSmoothedIIRFilter::filterPiece(Register* samples, int stride, int groups,
+                                                int numSamples) noexcept
+{
+    if (groups <= 0 || numSamples <= 0)
+        return;
+
+    if (glide.isGliding())
+        processGliding(samples, stride, groups, numSamples);
+    else
+        processGroups(samples, stride, groups, 0, numSamples);
+
+    clearNonFiniteState(groups);
+}
+
+void MultiChannelSmoothedIIRFilter::processGliding(Register* samples, int stride, int groups,
+                                                   int numSamples) noexcept
 {
     for (int n = 0; n < numSamples; ++n)
     {
         glide.step();
         if (!glide.isGliding())
         {
-            for (int g = 0; g < groups; ++g)
-                processGroup(g, n, numSamples - n);
+            processGroups(samples, stride, groups, n, numSamples - n);
             return;
         }
 
@@ -196,7 +303,7 @@ void MultiChannelSmoothedIIRFilter::processGliding(int groups, int numSamples) n
         {
             auto& s1 = state[g * registersPerGroup];
             auto& s2 = state[g * registersPerGroup + 1];
-            auto& sample = groupSamples(g)[n];
+            auto& sample = samples[(size_t)g * (size_t)stride + (size_t)n];
 
             const auto x = sample;
             const auto y = b0 * x + s1;
@@ -207,41 +314,74 @@ void MultiChannelSmoothedIIRFilter::processGliding(int groups, int numSamples) n
     }
 }
 
-void MultiChannelSmoothedIIRFilter::processGroup(int group, int start, int numSamples) noexcept
+// Steady filtering of `count` groups side by side: each group's recursion
+// waits on its previous sample, so several groups in one loop keep the
+// arithmetic units busy where one alone would leave them waiting.
+template <int count>
+void filterGroupsTogether(MultiChannelSmoothedIIRFilter::Register* const* samples,
+                          MultiChannelSmoothedIIRFilter::Register* state, const BiquadGlide::Set& set,
+                          int numSamples) noexcept
 {
-    const auto& set = glide.target();
+    using Register = MultiChannelSmoothedIIRFilter::Register;
     const auto b0 = Register::expand(set[0]);
     const auto b1 = Register::expand(set[1]);
     const auto b2 = Register::expand(set[2]);
     const auto a1 = Register::expand(set[3]);
     const auto a2 = Register::expand(set[4]);
 
-    auto s1 = state[group * registersPerGroup];
-    auto s2 = state[group * registersPerGroup + 1];
-    auto* samples = groupSamples(group) + start;
-
-    const auto tick = [&](Register& sample)
+    Register s1[count], s2[count];
+    for (int g = 0; g < count; ++g)
     {
-        const auto x = sample;
-        const auto y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
-        sample = y;
-    };
-
-    int n = 0;
-    for (; n + 4 <= numSamples; n += 4)
-    {
-        tick(samples[n]);
-        tick(samples[n + 1]);
-        tick(samples[n + 2]);
-        tick(samples[n + 3]);
+        s1[g] = state[g * registersPerGroup];
+        s2[g] = state[g * registersPerGroup + 1];
     }
-    for (; n < numSamples; ++n)
-        tick(samples[n]);
 
-    state[group * registersPerGroup] = s1;
-    state[group * registersPerGroup + 1] = s2;
+    for (int n = 0; n < numSamples; ++n)
+        for (int g = 0; g < count; ++g)
+        {
+            const auto x = samples[g][n];
+            const auto y = b0 * x + s1[g];
+            s1[g] = b1 * x - a1 * y + s2[g];
+            s2[g] = b2 * x - a2 * y;
+            samples[g][n] = y;
+        }
+
+    for (int g = 0; g < count; ++g)
+    {
+        state[g * registersPerGroup] = s1[g];
+        state[g * registersPerGroup + 1] = s2[g];
+    }
+}
+
+void MultiChannelSmoothedIIRFilter::processGroups(Register* samples, int stride, int groups, int start,
+                                                  int numSamples) noexcept
+{
+    constexpr int together = 4;
+    const auto& set = glide.target();
+    for (int g = 0; g < groups; g += together)
+    {
+        const int count = juce::jmin(together, groups - g);
+        Register* runs[together];
+        for (int k = 0; k < count; ++k)
+            runs[k] = samples + (size_t)(g + k) * (size_t)stride + (size_t)start;
+        Register* groupState = state + g * registersPerGroup;
+
+        switch (count)
+        {
+        case 1:
+            filterGroupsTogether<1>(runs, groupState, set, numSamples);
+            break;
+        case 2:
+            filterGroupsTogether<2>(runs, groupState, set, numSamples);
+            break;
+        case 3:
+            filterGroupsTogether<3>(runs, groupState, set, numSamples);
+            break;
+        default:
+            filterGroupsTogether<together>(runs, groupState, set, numSamples);
+            break;
+        }
+    }
 }
 
 void MultiChannelSmoothedIIRFilter::clearNonFiniteState(int groups) noexcept

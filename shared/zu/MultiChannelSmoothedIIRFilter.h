@@ -58,6 +58,13 @@ public:
         processed in pieces. */
     void process(juce::AudioBuffer<float>& buffer) noexcept;
 
+    /** Runs `count` filters one after the other on the buffer, in place: the
+        numbers that process() of each in turn gives, but the channels are
+        interleaved once for all of them, in the first filter's storage. All
+        of them must have been prepared alike (groups and block size). */
+    static void processInSeries(MultiChannelSmoothedIIRFilter* const* filters, int count,
+                                juce::AudioBuffer<float>& buffer) noexcept;
+
     bool isGliding() const noexcept { return glide.isGliding(); }
 
     /** True once the filter has come to rest on the identity section
@@ -83,10 +90,15 @@ public:
     const int rampLength = 1024;
 
 private:
-    void processGliding(int groups, int numSamples) noexcept;
-    void processGroup(int group, int start, int numSamples) noexcept;
+    void startBlock() noexcept;
+    int groupsIn(const juce::AudioBuffer<float>& buffer) const noexcept;
+    void interleave(juce::AudioBuffer<float>& buffer, int start, int numSamples, int groups) noexcept;
+    void silenceMissingLanes(int numChannels, int numSamples, int groups) noexcept;
+    void deinterleave(int numSamples, int groups) noexcept;
+    void filterPiece(Register* samples, int stride, int groups, int numSamples) noexcept;
+    void processGliding(Register* samples, int stride, int groups, int numSamples) noexcept;
+    void processGroups(Register* samples, int stride, int groups, int start, int numSamples) noexcept;
     void clearNonFiniteState(int groups) noexcept;
-    void processPiece(juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
 
     BiquadGlide glide{rampLength};
 
