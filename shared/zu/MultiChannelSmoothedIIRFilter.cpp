@@ -280,54 +280,20 @@ void MultiChannelSmoothedIIRFilter::filterPiece(Register* samples, int stride, i
     clearNonFiniteState(groups);
 }
 
-void MultiChannelSmoothedIIRFilter::processGliding(Register* samples, int stride, int groups,
-                                                   int numSamples) noexcept
+namespace
 {
-    for (int n = 0; n < numSamples; ++n)
-    {
-        glide.step();
-        if (!glide.isGliding())
-        {
-            processGroups(samples, stride, groups, n, numSamples - n);
-            return;
-        }
 
-        const auto& set = glide.current();
-        const auto b0 = Register::expand(set[0]);
-        const auto b1 = Register::expand(set[1]);
-        const auto b2 = Register::expand(set[2]);
-        const auto a1 = Register::expand(set[3]);
-        const auto a2 = Register::expand(set[4]);
-
-        for (int g = 0; g < groups; ++g)
-        {
-            auto& s1 = state[g * registersPerGroup];
-            auto& s2 = state[g * registersPerGroup + 1];
-            auto& sample = samples[(size_t)g * (size_t)stride + (size_t)n];
-
-            const auto x = sample;
-            const auto y = b0 * x + s1;
-            s1 = b1 * x - a1 * y + s2;
-            s2 = b2 * x - a2 * y;
-            sample = y;
-        }
-    }
-}
-
-// Steady filtering of `count` groups side by side: each group's recursion
+// Filtering of `count` groups side by side, the set of sample n being
+// sets[n] (gliding) or sets[0] throughout (steady): each group's recursion
 // waits on its previous sample, so several groups in one loop keep the
 // arithmetic units busy where one alone would leave them waiting.
-template <int count>
-void filterGroupsTogether(MultiChannelSmoothedIIRFilter::Register* const* samples,
-                          MultiChannelSmoothedIIRFilter::Register* state, const BiquadGlide::Set& set,
+template <int count, bool gliding>
+void filterGroupsTogether(Register* const* samples, Register* state, const BiquadGlide::Set* sets,
                           int numSamples) noexcept
 {
-    using Register = MultiChannelSmoothedIIRFilter::Register;
-    const auto b0 = Register::expand(set[0]);
-    const auto b1 = Register::expand(set[1]);
-    const auto b2 = Register::expand(set[2]);
-    const auto a1 = Register::expand(set[3]);
-    const auto a2 = Register::expand(set[4]);
+    Register b0 = Register::expand(sets[0][0]), b1 = Register::expand(sets[0][1]),
+             b2 = Register::expand(sets[0][2]), a1 = Register::expand(sets[0][3]),
+             a2 = Register::expand(sets[0][4]);
 
     Register s1[count], s2[count];
     for (int g = 0; g < count; ++g)
@@ -337,6 +303,15 @@ void filterGroupsTogether(MultiChannelSmoothedIIRFilter::Register* const* sample
     }
 
     for (int n = 0; n < numSamples; ++n)
+    {
+        if (gliding)
+        {
+            b0 = Register::expand(sets[n][0]);
+            b1 = Register::expand(sets[n][1]);
+            b2 = Register::expand(sets[n][2]);
+            a1 = Register::expand(sets[n][3]);
+            a2 = Register::expand(sets[n][4]);
+        }
         for (int g = 0; g < count; ++g)
         {
             const auto x = samples[g][n];
@@ -345,6 +320,7 @@ void filterGroupsTogether(MultiChannelSmoothedIIRFilter::Register* const* sample
             s2[g] = b2 * x - a2 * y;
             samples[g][n] = y;
         }
+    }
 
     for (int g = 0; g < count; ++g)
     {
@@ -353,11 +329,11 @@ void filterGroupsTogether(MultiChannelSmoothedIIRFilter::Register* const* sample
     }
 }
 
-void MultiChannelSmoothedIIRFilter::processGroups(Register* samples, int stride, int groups, int start,
-                                                  int numSamples) noexcept
+template <bool gliding>
+void filterGroups(Register* samples, int stride, Register* state, int groups, int start,
+                  const BiquadGlide::Set* sets, int numSamples) noexcept
 {
     constexpr int together = 4;
-    const auto& set = glide.target();
     for (int g = 0; g < groups; g += together)
     {
         const int count = juce::jmin(together, groups - g);
@@ -369,19 +345,56 @@ void MultiChannelSmoothedIIRFilter::processGroups(Register* samples, int stride,
         switch (count)
         {
         case 1:
-            filterGroupsTogether<1>(runs, groupState, set, numSamples);
+            filterGroupsTogether<1, gliding>(runs, groupState, sets, numSamples);
             break;
         case 2:
-            filterGroupsTogether<2>(runs, groupState, set, numSamples);
+            filterGroupsTogether<2, gliding>(runs, groupState, sets, numSamples);
             break;
         case 3:
-            filterGroupsTogether<3>(runs, groupState, set, numSamples);
+            filterGroupsTogether<3, gliding>(runs, groupState, sets, numSamples);
             break;
         default:
-            filterGroupsTogether<together>(runs, groupState, set, numSamples);
+            filterGroupsTogether<together, gliding>(runs, groupState, sets, numSamples);
             break;
         }
     }
+}
+
+} // namespace
+
+// The glide's sets are worked out a run of samples ahead, then every group
+// is filtered over the run with them.
+void MultiChannelSmoothedIIRFilter::processGliding(Register* samples, int stride, int groups,
+                                                   int numSamples) noexcept
+{
+    constexpr int run = 64;
+    BiquadGlide::Set sets[run];
+    for (int start = 0; start < numSamples; start += run)
+    {
+        const int length = juce::jmin(run, numSamples - start);
+        int steps = 0;
+        for (; steps < length; ++steps)
+        {
+            glide.step();
+            if (!glide.isGliding())
+                break;
+            sets[steps] = glide.current();
+        }
+
+        if (steps > 0)
+            filterGroups<true>(samples, stride, state, groups, start, sets, steps);
+        if (steps < length)
+        {
+            processGroups(samples, stride, groups, start + steps, numSamples - start - steps);
+            return;
+        }
+    }
+}
+
+void MultiChannelSmoothedIIRFilter::processGroups(Register* samples, int stride, int groups, int start,
+                                                  int numSamples) noexcept
+{
+    filterGroups<false>(samples, stride, state, groups, start, &glide.target(), numSamples);
 }
 
 void MultiChannelSmoothedIIRFilter::clearNonFiniteState(int groups) noexcept
