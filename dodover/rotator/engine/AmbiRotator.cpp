@@ -1,9 +1,9 @@
 #include "engine/AmbiRotator.h"
 
 #include "zu/BlockSlicer.h"
+#include "zu/Lanes.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace zu
 {
@@ -42,37 +42,6 @@ int recursionOffset(int l)
     return offset;
 }
 
-// Four registers of samples, in the compiler's vector types: loads, multiplies
-// and adds lane by lane (SSE2 here), each lane the scalar arithmetic.
-template <typename T>
-struct LaneType;
-template <>
-struct LaneType<float>
-{
-    typedef float type __attribute__((vector_size(16)));
-};
-template <>
-struct LaneType<double>
-{
-    typedef double type __attribute__((vector_size(16)));
-};
-template <typename T>
-using Lanes = typename LaneType<T>::type;
-
-template <typename T>
-Lanes<T> loadLanes(const T* source) noexcept
-{
-    Lanes<T> v;
-    std::memcpy(&v, source, sizeof v);
-    return v;
-}
-
-template <typename T>
-void storeLanes(T* destination, Lanes<T> v) noexcept
-{
-    std::memcpy(destination, &v, sizeof v);
-}
-
 // Outputs of the static product over four registers of samples from `at`:
 // each the band's inputs summed in increasing channel order from 0, as a
 // multiply-add onto a cleared channel would, with the sums of several
@@ -82,7 +51,7 @@ template <typename T, int outputs>
 void sumBand(T* const* out, const T* const* inputs, const T (*coefficients)[widestBand], int count,
              int at) noexcept
 {
-    constexpr int width = (int)(sizeof(Lanes<T>) / sizeof(T));
+    constexpr int width = laneCount<T>;
     Lanes<T> sum[outputs][4] = {};
     for (int i = 0; i < count; ++i)
     {
@@ -107,7 +76,7 @@ template <typename T, int outputs>
 void sumBandTile(T* const* out, const T* const* inputs, const T (*coefficients)[widestBand], int count,
                  int length) noexcept
 {
-    constexpr int run = 4 * (int)(sizeof(Lanes<T>) / sizeof(T));
+    constexpr int run = 4 * laneCount<T>;
     int s = 0;
     for (; s + run <= length; s += run)
         sumBand<T, outputs>(out, inputs, coefficients, count, s);
