@@ -36,11 +36,13 @@ Real smoothGainChange(Real gainChangeDb, Real targetDb, float attackCoeff, float
     const bool releasing =
         attackWhen == AttackWhen::gainRises ? gainChangeDb >= targetDb : gainChangeDb <= targetDb;
 
-    if (attacking)
-        return (Real(1) - (Real)attackCoeff) * targetDb + (Real)attackCoeff * gainChangeDb;
-    if (releasing)
-        return (Real(1) - (Real)releaseCoeff) * targetDb + (Real)releaseCoeff * gainChangeDb;
-    return gainChangeDb;
+    if (!(attacking || releasing))
+        return gainChangeDb;
+
+    // The coefficient is chosen rather than the branch: on a signal near its
+    // target the smoother swaps between the two at random.
+    const Real coefficient = (Real)(attacking ? attackCoeff : releaseCoeff);
+    return (Real(1) - coefficient) * targetDb + coefficient * gainChangeDb;
 }
 
 } // namespace zu::dynamics

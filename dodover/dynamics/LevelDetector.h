@@ -3,6 +3,7 @@
 #include "dynamics/DynamicsParameters.h"
 
 #include <cmath>
+#include <limits>
 
 namespace zu::dynamics
 {
@@ -20,20 +21,40 @@ Real detectorCoefficient(double sampleRate, double timeConstantMs) noexcept
     return std::exp(Real(-1000) / ((Real)sampleRate * (Real)timeConstantMs));
 }
 
-/** One step of the W-channel detector: the peak envelope (|x| smoothed) or the
-    RMS envelope (x^2 smoothed, then the root), as a linear level. A step
-    that would leave the level non-finite (a NaN or infinite sample, or a
-    square beyond the type's range) is skipped, so that one bad sample
-    cannot hold the detector until the next preparation. Audio thread. */
+/** The W-channel detector for one mode, with its coefficient and the
+    coefficient's complement worked out once: the peak envelope (|x|
+    smoothed) or the RMS envelope (x^2 smoothed, then the root), as a
+    linear level, one step per sample. A step that would leave the level
+    non-finite (a NaN or infinite sample, or a square beyond the type's
+    range) is skipped, so that one bad sample cannot hold the detector until
+    the next preparation. Audio thread. */
+template <typename Real, LevelDetection mode>
+struct DetectorStep
+{
+    explicit DetectorStep(Real coefficient) noexcept : coeff(coefficient), complement(Real(1) - coefficient)
+    {
+    }
+
+    Real operator()(Real level, float sample) const noexcept
+    {
+        const Real x = (Real)sample;
+        const Real next = mode == LevelDetection::peak
+                              ? std::abs(x) * complement + coeff * level
+                              : std::sqrt(complement * x * x + coeff * level * level);
+        // Finite, as a comparison that stays with the floating-point values.
+        return std::abs(next) <= std::numeric_limits<Real>::max() ? next : level;
+    }
+
+    Real coeff, complement;
+};
+
+/** One step of the W-channel detector in either mode (DetectorStep). */
 template <typename Real>
 Real updateDetectorLevel(Real level, float sample, LevelDetection mode, Real peakCoeff,
                          Real rmsCoeff) noexcept
 {
-    const Real x = (Real)sample;
-    const Real next = mode == LevelDetection::peak
-                          ? std::abs(x) * (Real(1) - peakCoeff) + peakCoeff * level
-                          : std::sqrt((Real(1) - rmsCoeff) * x * x + rmsCoeff * level * level);
-    return std::isfinite(next) ? next : level;
+    return mode == LevelDetection::peak ? DetectorStep<Real, LevelDetection::peak>(peakCoeff)(level, sample)
+                                        : DetectorStep<Real, LevelDetection::rms>(rmsCoeff)(level, sample);
 }
 
 } // namespace zu::dynamics
