@@ -1,7 +1,6 @@
 #include "engine/AmbiRotator.h"
 
 #include "zu/BlockSlicer.h"
-#include "zu/Lanes.h"
 
 #include <cmath>
 
@@ -28,10 +27,6 @@ int channelsOfOrder(int order)
 {
     return order < 0 ? 0 : (int)std::pow(order + 1, 2);
 }
-
-// Samples per tile of the ramp: the output sums of a tile stay in the
-// first-level cache.
-constexpr int rampTileLength = 32;
 
 // Offset of band l's cells in the recursion tables (bands from 2 up).
 int recursionOffset(int l)
@@ -89,6 +84,32 @@ void sumBandTile(T* const* out, const T* const* inputs, const T (*coefficients)[
             out[o][s] = sum;
         }
 }
+// One register group of a ramped band's outputs over `run` samples from
+// `at`: per input, its gains advance by their steps sample after sample while
+// the sums of the run stay in registers; the sums are then written to the
+// group's outputs (up to `outputs` of the register's lanes).
+template <typename T, int run>
+void rampGroup(T* const* out, int outputs, const T* const* inputs, int count, Lanes<T>* gains,
+               const Lanes<T>* steps, int stride, int at) noexcept
+{
+    Lanes<T> sums[run] = {};
+    for (int i = 0; i < count; ++i)
+    {
+        Lanes<T> gain = gains[i * stride];
+        const Lanes<T> step = steps[i * stride];
+        const T* in = inputs[i] + at;
+        for (int k = 0; k < run; ++k)
+        {
+            sums[k] += gain * in[k];
+            gain += step;
+        }
+        gains[i * stride] = gain;
+    }
+    for (int lane = 0; lane < outputs; ++lane)
+        for (int k = 0; k < run; ++k)
+            out[lane][at + k] = sums[k][lane];
+}
+
 } // namespace
 
 template <typename T>
@@ -119,10 +140,9 @@ void AmbiRotator<T>::setOrder(int maxOrder, int maximumBlockSize)
 
     prepareRecursionCoefficients();
 
-    const int groups = (bandWidth + lanes - 1) / lanes;
+    const int groups = (bandWidth + laneCount<T> - 1) / laneCount<T>;
     rampGains.resize((size_t)(bandWidth * groups));
     rampSteps.resize((size_t)(bandWidth * groups));
-    rampSums.resize((size_t)(rampTileLength * groups));
 
     computeMatrix(targetYaw, targetPitch, targetRoll, order);
 }
@@ -387,165 +407,59 @@ void AmbiRotator<T>::applyStatic(juce::dsp::AudioBlock<T>& block, int numOutputs
 }
 
 // Every coefficient moves by repeated addition of its step, sample after
-// sample. The gains of one input's column are held in register groups over
-// the band's outputs, so the recurrences of several outputs run side by
-// side; each output still sums its inputs in increasing channel order from 0.
-// Part of one input's column of a ramped band over a tile: `count` register
-// groups of outputs whose gains stay in registers while the tile runs, their
-// recurrences side by side. `stride` is the number of groups per tile row.
-template <typename Register, int count>
-void rampGroups(const typename Register::ElementType* in, Register* gainStore, const Register* stepStore,
-                Register* sums, int stride, int length) noexcept
-{
-    Register gains[count], steps[count];
-    for (int g = 0; g < count; ++g)
-    {
-        gains[g] = gainStore[g];
-        steps[g] = stepStore[g];
-    }
-
-    for (int s = 0; s < length; ++s)
-    {
-        const Register x = Register::expand(in[s]);
-        Register* row = sums + s * stride;
-        for (int g = 0; g < count; ++g)
-        {
-            row[g] += gains[g] * x;
-            gains[g] += steps[g];
-        }
-    }
-
-    for (int g = 0; g < count; ++g)
-        gainStore[g] = gains[g];
-}
-
-template <typename T>
-void AmbiRotator<T>::rampColumn(const T* in, Register* gains, const Register* steps, Register* sums,
-                                int groups, int length) noexcept
-{
-    constexpr int most = 6; // gains and steps of six groups fill the registers
-    for (int g = 0; g < groups; g += most)
-    {
-        const int count = juce::jmin(most, groups - g);
-        switch (count)
-        {
-        case 1:
-            rampGroups<Register, 1>(in, gains + g, steps + g, sums + g, groups, length);
-            break;
-        case 2:
-            rampGroups<Register, 2>(in, gains + g, steps + g, sums + g, groups, length);
-            break;
-        case 3:
-            rampGroups<Register, 3>(in, gains + g, steps + g, sums + g, groups, length);
-            break;
-        case 4:
-            rampGroups<Register, 4>(in, gains + g, steps + g, sums + g, groups, length);
-            break;
-        case 5:
-            rampGroups<Register, 5>(in, gains + g, steps + g, sums + g, groups, length);
-            break;
-        default:
-            rampGroups<Register, most>(in, gains + g, steps + g, sums + g, groups, length);
-            break;
-        }
-    }
-}
-
+// sample, from the old matrix's value. A register holds one input's gains
+// for a group of a band's outputs, so the recurrences of several outputs run
+// side by side; the output sums of a few samples stay in registers while an
+// input's gains advance over them, and each output still sums its inputs in
+// increasing channel order from 0.
 template <typename T>
 void AmbiRotator<T>::applyRamp(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs) noexcept
 {
+    constexpr int width = laneCount<T>;
     const int numSamples = (int)block.getNumSamples();
     const T samples = (T)numSamples;
 
-    if (numSamples <= shortRampLength)
-    {
-        applyShortRamp(block, numOutputs, numInputs);
-        return;
-    }
-
     for (int l = 0; bandStart(l) < numInputs; ++l)
     {
-        const int first = bandStart(l), width = 2 * l + 1;
-        const int groups = (width + lanes - 1) / lanes;
+        const int first = bandStart(l), count = bandEnd(l) - bandStart(l);
+        const int groups = (count + width - 1) / width;
         const int outputEnd = juce::jmin(bandEnd(l), numOutputs);
         if (outputEnd <= first)
             continue;
 
-        for (int i = 0; i < width; ++i)
+        // Lanes past the band's outputs ramp nothing and are never written out.
+        for (int i = 0; i < count; ++i)
             for (int g = 0; g < groups; ++g)
             {
-                Register gain = T(0), step = T(0);
-                for (int lane = 0; lane < lanes; ++lane)
+                Lanes<T> start{}, end{};
+                for (int lane = 0; lane < width && g * width + lane < count; ++lane)
                 {
-                    const int j = g * lanes + lane;
-                    if (j >= width)
-                        break;
-                    const T start = (T)previousMatrix(first + j, first + i);
-                    gain.set((size_t)lane, start);
-                    step.set((size_t)lane, ((T)currentMatrix(first + j, first + i) - start) / samples);
+                    start[lane] = (T)previousMatrix(first + g * width + lane, first + i);
+                    end[lane] = (T)currentMatrix(first + g * width + lane, first + i);
                 }
-                rampGains[(size_t)(i * groups + g)] = gain;
-                rampSteps[(size_t)(i * groups + g)] = step;
+                rampGains[(size_t)(i * groups + g)] = start;
+                rampSteps[(size_t)(i * groups + g)] = (end - start) / samples;
             }
 
-        for (int tile = 0; tile < numSamples; tile += rampTileLength)
+        for (int tile = 0; tile < numSamples; tile += tileLength)
         {
-            const int length = juce::jmin(rampTileLength, numSamples - tile);
-            for (int k = 0; k < length * groups; ++k)
-                rampSums[(size_t)k] = T(0);
-
-            const T* const* inputs = gatherBandInputs(block, first, width, tile, length);
-            for (int i = 0; i < width; ++i)
-                rampColumn(inputs[i], rampGains.data() + i * groups, rampSteps.data() + i * groups,
-                           rampSums.data(), groups, length);
-
-            for (int j = first; j < outputEnd; ++j)
+            const int length = juce::jmin(tileLength, numSamples - tile);
+            const T* const* inputs = gatherBandInputs(block, first, count, tile, length);
+            for (int g = 0; g < groups; ++g)
             {
-                const int g = (j - first) / lanes;
-                const size_t lane = (size_t)((j - first) % lanes);
-                T* out = block.getChannelPointer((size_t)j) + tile;
-                for (int s = 0; s < length; ++s)
-                    out[s] = rampSums[(size_t)(s * groups + g)].get(lane);
+                T* outputs[width];
+                const int outputCount = juce::jlimit(0, width, outputEnd - first - g * width);
+                for (int lane = 0; lane < outputCount; ++lane)
+                    outputs[lane] = block.getChannelPointer((size_t)(first + g * width + lane)) + tile;
+                Lanes<T>* gains = rampGains.data() + g;
+                const Lanes<T>* steps = rampSteps.data() + g;
+
+                int s = 0;
+                for (; s + rampRunLength <= length; s += rampRunLength)
+                    rampGroup<T, rampRunLength>(outputs, outputCount, inputs, count, gains, steps, groups, s);
+                for (; s < length; ++s)
+                    rampGroup<T, 1>(outputs, outputCount, inputs, count, gains, steps, groups, s);
             }
-        }
-    }
-}
-
-// The same arithmetic for a few samples (tracker and drift sub-blocks can be
-// that short), where setting up the register groups would cost more than
-// the ramp itself.
-template <typename T>
-void AmbiRotator<T>::applyShortRamp(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs) noexcept
-{
-    const int numSamples = (int)block.getNumSamples();
-    T sums[shortRampLength];
-
-    for (int l = 0; bandStart(l) < numInputs; ++l)
-    {
-        const int outputEnd = juce::jmin(bandEnd(l), numOutputs);
-        if (outputEnd <= bandStart(l))
-            continue;
-
-        const T* const* inputs =
-            gatherBandInputs(block, bandStart(l), bandEnd(l) - bandStart(l), 0, numSamples);
-        for (int j = bandStart(l); j < outputEnd; ++j)
-        {
-            for (int s = 0; s < numSamples; ++s)
-                sums[s] = T(0);
-            for (int i = bandStart(l); i < bandEnd(l); ++i)
-            {
-                T gain = (T)previousMatrix(j, i);
-                const T step = ((T)currentMatrix(j, i) - gain) / (T)numSamples;
-                const T* in = inputs[i - bandStart(l)];
-                for (int s = 0; s < numSamples; ++s)
-                {
-                    sums[s] += gain * in[s];
-                    gain += step;
-                }
-            }
-            T* out = block.getChannelPointer((size_t)j);
-            for (int s = 0; s < numSamples; ++s)
-                out[s] = sums[s];
         }
     }
 }

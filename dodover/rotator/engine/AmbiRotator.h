@@ -2,6 +2,7 @@
 
 #include "engine/EulerRotation.h"
 #include "engine/FloatMatrix.h"
+#include "zu/Lanes.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -86,9 +87,6 @@ public:
     int getLastOrder() const noexcept { return lastOrder; }
 
 private:
-    using Register = juce::dsp::SIMDRegister<T>;
-    static constexpr int lanes = (int)Register::SIMDNumElements;
-
     void prepareRecursionCoefficients();
     void buildEulerRotation(float yawRadians, float pitchRadians, float rollRadians) noexcept;
     void buildBand(int l) noexcept;
@@ -98,12 +96,9 @@ private:
                                      int length) noexcept;
     void applyStatic(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs) noexcept;
     void applyRamp(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs) noexcept;
-    void applyShortRamp(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs) noexcept;
-    static constexpr int shortRampLength = 8;
+    static constexpr int rampRunLength = 8; // samples whose sums a ramp keeps in registers
     static constexpr int maximumBandWidth = 2 * maximumOrder + 1;
     static constexpr int tileLength = 128; // samples of one band's inputs copied at a time
-    static void rampColumn(const T* in, Register* gains, const Register* steps, Register* sums, int groups,
-                           int length) noexcept;
 
     float lastYaw = 0.0f, lastPitch = 0.0f, lastRoll = 0.0f;
     int lastOrder = 1;
@@ -124,9 +119,8 @@ private:
     std::vector<float> recursionU, recursionV, recursionW;
 
     // Ramp scratch: per input of a band, the gains and steps of its column
-    // in register groups of output channels; per sample of a tile, the
-    // output sums in the same groups.
-    std::vector<Register> rampGains, rampSteps, rampSums;
+    // in register groups of output channels.
+    std::vector<Lanes<T>> rampGains, rampSteps;
 
     Matrix3 rx{}, ry{}, rz{}, rxy{}, rotation{}, firstOrderMatrix{}, relativeMatrix{};
 };
