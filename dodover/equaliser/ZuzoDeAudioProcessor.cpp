@@ -201,7 +201,7 @@ void ZuzoDeAudioProcessor::processPiece(juce::AudioBuffer<float>& piece)
     }
     MultiChannelSmoothedIIRFilter::processInSeries(running.data(), numRunning, piece);
 
-    piece.applyGainRamp(0, numSamples, previousOutputGain, targetGain);
+    applyGainRamp(piece, 0, numSamples, previousOutputGain, targetGain);
     previousOutputGain = targetGain;
 
     if (analyserEnabled.load())

@@ -3,6 +3,7 @@
 #include "BandDesign.h"
 #include "EqualiserParameters.h"
 #include "SpectrumAnalyser.h"
+#include "zu/GainRamp.h"
 #include "zu/MultiChannelSmoothedIIRFilter.h"
 #include "zu/ProcessorFrame.h"
 

@@ -9,6 +9,14 @@ namespace
 
 using Complex = std::complex<double>;
 
+// The product as the library forms it for finite factors, (ac - bd) + (ad + bc)i,
+// without the call it makes to handle infinities: a glide's roots are finite,
+// and this runs at every sample of one.
+Complex times(const Complex& x, const Complex& y) noexcept
+{
+    return {x.real() * y.real() - x.imag() * y.imag(), x.real() * y.imag() + x.imag() * y.real()};
+}
+
 // Roots of x^2 + c x + d as 2d / (s - c) and 2d / (-c - s): no cancellation
 // between -c and s, and finite roots when d = 0.
 void solveQuadratic(double c, double d, Complex& root1, Complex& root2) noexcept
@@ -60,7 +68,7 @@ std::array<float, 5> rootsToBiquad(const BiquadRoots& roots) noexcept
     const Complex p1 = roots[3];
     const Complex p2 = roots[4];
 
-    return {(float)g.real(), (float)(g * -(z1 + z2)).real(), (float)(g * z1 * z2).real(),
+    return {(float)g.real(), (float)times(g, -(z1 + z2)).real(), (float)times(times(g, z1), z2).real(),
             (float)-(p1.real() + p2.real()), (float)(p1.real() * p2.real() - p1.imag() * p2.imag())};
 }
 

@@ -17,8 +17,9 @@ using BiquadRoots = std::array<std::complex<double>, 5>;
     poles 0 and -a1. b0 must not be 0 (the zeros are then not finite). */
 BiquadRoots biquadToRoots(const float* coefficients) noexcept;
 
-/** The inverse: the set {b0, b1, b2, a1, a2} with real coefficients built
-    from the real parts of the polynomial products, in double precision. */
+/** The inverse, for finite roots: the set {b0, b1, b2, a1, a2} with real
+    coefficients built from the real parts of the polynomial products, in
+    double precision. */
 std::array<float, 5> rootsToBiquad(const BiquadRoots& roots) noexcept;
 
 /** True when every root is finite. */
