@@ -19,7 +19,7 @@ using BlockWork = std::function<void(juce::AudioBuffer<float>&)>;
     calls are timed one by one and the clock's own cost is taken off. The
     works take turns, round after round, and each one's best round counts,
     so that a passing load on the machine weighs on none of them alone. */
-std::vector<double> measureBlockCosts(const std::vector<BlockWork>& works, int blockSize, int rounds = 7,
+std::vector<double> measureBlockCosts(const std::vector<BlockWork>& works, int blockSize, int rounds = 11,
                                       double secondsOfAudioPerRound = 2.0);
 
 /** The machine's load average as /proc/loadavg gives it (1, 5, 15 minutes). */
