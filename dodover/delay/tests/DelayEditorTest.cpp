@@ -7,6 +7,7 @@
 #include "delay/editor/AmbiDelayAudioProcessorEditor.h"
 #include "delay/tests/StandInPlayHead.h"
 
+#include "zu/testing/HostOpenedEditor.h"
 #include "zu/testing/HostPresets.h"
 #include "zu/testing/Parameters.h"
 #include "zu/testing/ProcessorRuns.h"
@@ -26,7 +27,7 @@ using namespace zu::testing;
 constexpr double lowRate = 8000.0;
 constexpr int blockSize = 256;
 
-class DelayEditor : public ::testing::Test
+class DelayEditor : public ::testing::Test, protected HostOpenedEditor<AmbiDelayAudioProcessorEditor>
 {
 protected:
     void SetUp() override
@@ -40,22 +41,10 @@ protected:
 
     AmbiDelayAudioProcessorEditor& open()
     {
-        hostEditor.reset(processor->createEditorIfNeeded());
-        editor = dynamic_cast<AmbiDelayAudioProcessorEditor*>(hostEditor.get());
-        EXPECT_NE(editor, nullptr);
-        window = std::make_unique<DesktopWindow>(*editor);
-        input = std::make_unique<UserInput>(*editor);
+        HostOpenedEditor::open(*processor);
         editor->timerCallback();
         dispatchPendingMessages();
         return *editor;
-    }
-
-    void close()
-    {
-        input.reset();
-        window.reset();
-        hostEditor.reset();
-        editor = nullptr;
     }
 
     // A point of a component inside the editor, in the editor's coordinates.
@@ -81,10 +70,6 @@ protected:
     zu::FixedHostEnvironment host = vst3Host();
     zu::ScopedHostEnvironment scopedHost{host};
     std::unique_ptr<AmbiDelayAudioProcessor> processor;
-    std::unique_ptr<juce::AudioProcessorEditor> hostEditor;
-    AmbiDelayAudioProcessorEditor* editor = nullptr;
-    std::unique_ptr<DesktopWindow> window;
-    std::unique_ptr<UserInput> input;
 };
 
 // What a page lets the user change: nothing but its button while the tap is

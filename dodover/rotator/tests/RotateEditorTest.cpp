@@ -8,6 +8,7 @@
 
 #include "zu/gui/EditorHeader.h"
 #include "zu/testing/AllocationGuard.h"
+#include "zu/testing/HostOpenedEditor.h"
 #include "zu/testing/Parameters.h"
 #include "zu/testing/ProcessorRuns.h"
 #include "zu/testing/Rendering.h"
@@ -56,7 +57,7 @@ struct Alert
     juce::String title, message;
 };
 
-class RotateEditor : public RotatorProcessorTest
+class RotateEditor : public RotatorProcessorTest, protected HostOpenedEditor<AmbiRotateAudioProcessorEditor>
 {
 protected:
     void SetUp() override
@@ -70,26 +71,14 @@ protected:
 
     AmbiRotateAudioProcessorEditor& open(bool recordAlerts = true)
     {
-        hostEditor.reset(processor->createEditorIfNeeded());
-        editor = dynamic_cast<AmbiRotateAudioProcessorEditor*>(hostEditor.get());
-        EXPECT_NE(editor, nullptr);
-        if (recordAlerts)
-            editor->setAlerts(
-                [this](const juce::String& title, const juce::String& message) {
+        HostOpenedEditor::open(*processor, [this, recordAlerts](AmbiRotateAudioProcessorEditor& e) {
+            if (recordAlerts)
+                e.setAlerts([this](const juce::String& title, const juce::String& message) {
                     alerts.push_back({title, message});
                 });
-        window = std::make_unique<DesktopWindow>(*editor);
-        input = std::make_unique<UserInput>(*editor);
+        });
         tick();
         return *editor;
-    }
-
-    void close()
-    {
-        input.reset();
-        window.reset();
-        hostEditor.reset();
-        editor = nullptr;
     }
 
     void tick()
@@ -108,10 +97,6 @@ protected:
 
     float value(const char* id) { return plainValue(processor->parameters, id); }
 
-    std::unique_ptr<juce::AudioProcessorEditor> hostEditor;
-    AmbiRotateAudioProcessorEditor* editor = nullptr;
-    std::unique_ptr<DesktopWindow> window;
-    std::unique_ptr<UserInput> input;
     std::vector<Alert> alerts;
 };
 
