@@ -2,12 +2,13 @@
 // 48 kHz on 64 channels, prepared for 64 and for 8192 samples.
 
 #include "ZUdeesserAudioProcessor.h"
+#include "zu/testing/HostPresets.h"
 #include "zu/testing/ProcessorRuns.h"
 
 int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    zu::FixedHostEnvironment host;
+    const auto host = zu::testing::vst3Host();
     zu::ScopedHostEnvironment scoped(host);
     zu::testing::printPreparedSizeCost(
         "ZuDeesser, defaults", zu::testing::measurePreparedSizeCost(

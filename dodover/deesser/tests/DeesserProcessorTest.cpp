@@ -3,6 +3,7 @@
 #include "ZUdeesserAudioProcessor.h"
 
 #include "zu/testing/AllocationGuard.h"
+#include "zu/testing/HostPresets.h"
 #include "zu/testing/ProcessorRuns.h"
 #include "zu/testing/Signals.h"
 
@@ -15,15 +16,6 @@ namespace
 
 using zu::deesser::ZUdeesserAudioProcessor;
 using namespace zu::deesser::testing;
-
-zu::FixedHostEnvironment vst3Host(bool reaper7 = false)
-{
-    zu::FixedHostEnvironment host;
-    host.wrapper = juce::AudioProcessor::wrapperType_VST3;
-    host.reaper = reaper7;
-    host.version = reaper7 ? "7.0.0.0" : "";
-    return host;
-}
 
 // A processor as the VST3 wrapper builds it (64 channels, or 121 in Reaper 7).
 class DeesserProcessor : public ::testing::Test
@@ -66,7 +58,7 @@ protected:
         return response;
     }
 
-    zu::FixedHostEnvironment host = vst3Host();
+    zu::FixedHostEnvironment host = zu::testing::vst3Host();
     zu::ScopedHostEnvironment scopedHost{host};
     std::unique_ptr<ZUdeesserAudioProcessor> processor;
 };
@@ -512,7 +504,7 @@ TEST_F(DeesserProcessor, ProcessingNeverAllocatesAndWideBuffersStayBounded)
 
 TEST(DeesserProcessorInReaper, ProcessesTenthOrderWithoutAllocating)
 {
-    const auto host = vst3Host(true);
+    const auto host = zu::testing::reaperHost("7.0.0.0");
     zu::ScopedHostEnvironment scoped(host);
     ZUdeesserAudioProcessor processor;
     ASSERT_EQ(processor.maxOrder, 10);

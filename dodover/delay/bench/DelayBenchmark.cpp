@@ -8,6 +8,7 @@
 // after that, beside clearing one line's worth of memory with memset.
 
 #include "AmbiDelayAudioProcessor.h"
+#include "zu/testing/HostPresets.h"
 #include "zu/testing/ProcessorRuns.h"
 #include "zu/testing/Signals.h"
 
@@ -43,8 +44,7 @@ void processBlock(benchmark::State& state)
     const bool moving = state.range(1) != 0;
 
     juce::ScopedJuceInitialiser_GUI juce;
-    zu::FixedHostEnvironment host;
-    host.wrapper = juce::AudioProcessor::wrapperType_VST3;
+    const auto host = zu::testing::vst3Host();
     zu::ScopedHostEnvironment scoped(host);
 
     zu::delay::AmbiDelayAudioProcessor processor;
@@ -198,8 +198,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     juce::ScopedJuceInitialiser_GUI juce;
-    zu::FixedHostEnvironment host;
-    host.wrapper = juce::AudioProcessor::wrapperType_VST3;
+    const auto host = zu::testing::vst3Host();
     zu::ScopedHostEnvironment scoped(host);
     zu::testing::printPreparedSizeCost(
         "ZuDelay, defaults", zu::testing::measurePreparedSizeCost(

@@ -1,6 +1,7 @@
 #include "AmbiDelayAudioProcessor.h"
 #include "tests/StandInPlayHead.h"
 #include "zu/testing/AllocationGuard.h"
+#include "zu/testing/HostPresets.h"
 #include "zu/testing/ProcessorRuns.h"
 #include "zu/testing/Signals.h"
 
@@ -37,13 +38,6 @@ std::array<float, 4> encodeFirstOrder(float azimuthDeg, float elevationDeg)
 class DelayProcessor : public ::testing::Test
 {
 protected:
-    static zu::FixedHostEnvironment vst3Host()
-    {
-        zu::FixedHostEnvironment environment;
-        environment.wrapper = juce::AudioProcessor::wrapperType_VST3;
-        return environment;
-    }
-
     void set(const juce::String& id, float value)
     {
         auto* parameter = processor->parameters.getParameter(id);
@@ -106,7 +100,7 @@ protected:
     }
 
     zu::delay::testing::StandInPlayHead head;
-    zu::FixedHostEnvironment host = vst3Host();
+    zu::FixedHostEnvironment host = zu::testing::vst3Host();
     zu::ScopedHostEnvironment scopedHost{host};
     std::unique_ptr<AmbiDelayAudioProcessor> processor = std::make_unique<AmbiDelayAudioProcessor>();
     int preparedBlock = blockSize;

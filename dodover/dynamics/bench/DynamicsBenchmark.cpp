@@ -10,6 +10,7 @@
 #include "dynamics/AmbiCompAudioProcessor.h"
 #include "dynamics/AmbiExpandAudioProcessor.h"
 #include "zu/testing/BlockCosts.h"
+#include "zu/testing/HostPresets.h"
 #include "zu/testing/ProcessorRuns.h"
 
 #include <cstdio>
@@ -32,7 +33,7 @@ struct Dynamics
 
     void process(juce::AudioBuffer<float>& block) { processor.processBlock(block, midi); }
 
-    zu::FixedHostEnvironment host;
+    zu::FixedHostEnvironment host = zu::testing::vst3Host();
     zu::ScopedHostEnvironment scoped{host};
     Processor processor;
     juce::MidiBuffer midi;
@@ -85,7 +86,7 @@ int main()
     for (int blockSize : {512, 64})
         compare(blockSize);
 
-    zu::FixedHostEnvironment host;
+    const auto host = zu::testing::vst3Host();
     zu::ScopedHostEnvironment scoped(host);
     zu::testing::printPreparedSizeCost(
         "ZuGate, defaults", zu::testing::measurePreparedSizeCost(

@@ -1,5 +1,6 @@
 #include "DynamicsTestRig.h"
 #include "zu/testing/AllocationGuard.h"
+#include "zu/testing/HostPresets.h"
 #include "zu/testing/ProcessorRuns.h"
 #include "zu/testing/Signals.h"
 
@@ -106,7 +107,7 @@ TYPED_TEST(DynamicsProcessor, AFreshInstanceShowsTheSharedParametersAndItsOwnIde
 
 TYPED_TEST(DynamicsProcessor, BeforePreparationTheDetectorCoefficientsAreZero)
 {
-    zu::FixedHostEnvironment host;
+    const auto host = zu::testing::vst3Host();
     zu::ScopedHostEnvironment scoped(host);
     TypeParam processor;
     EXPECT_EQ(processor.dynamicsState().rmsCoeff, 0);
@@ -328,7 +329,7 @@ TYPED_TEST(DynamicsProcessor, TheAnnouncedMaximumBlockChangesNothing)
 {
     // Noise loud enough to move the gain, in 64-sample blocks announced as
     // 64 or 8192.
-    zu::FixedHostEnvironment host;
+    const auto host = zu::testing::vst3Host();
     zu::ScopedHostEnvironment scoped(host);
     const auto render = [](int announced)
     {

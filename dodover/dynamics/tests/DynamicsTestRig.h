@@ -2,6 +2,7 @@
 
 #include "dynamics/AmbiCompAudioProcessor.h"
 #include "dynamics/AmbiExpandAudioProcessor.h"
+#include "zu/testing/HostPresets.h"
 #include "zu/testing/ProcessorRuns.h"
 
 #include <cmath>
@@ -35,7 +36,7 @@ struct DynamicsRig
         zu::testing::processInBlocks(processor, buffer, blockSize);
     }
 
-    FixedHostEnvironment host;
+    FixedHostEnvironment host = zu::testing::vst3Host();
     ScopedHostEnvironment scopedHost{host};
     Processor processor;
     double sampleRate;

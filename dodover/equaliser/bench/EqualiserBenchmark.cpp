@@ -12,6 +12,7 @@
 #include "EqualiserParameters.h"
 #include "ZuzoDeAudioProcessor.h"
 #include "zu/testing/BlockCosts.h"
+#include "zu/testing/HostPresets.h"
 #include "zu/testing/ProcessorRuns.h"
 
 #include <cstdio>
@@ -68,7 +69,7 @@ struct Equaliser
 
     void process(juce::AudioBuffer<float>& block) { processor.processBlock(block, midi); }
 
-    zu::FixedHostEnvironment host;
+    zu::FixedHostEnvironment host = zu::testing::vst3Host();
     zu::ScopedHostEnvironment scoped{host};
     zu::equaliser::ZuzoDeAudioProcessor processor;
     juce::MidiBuffer midi;
@@ -160,7 +161,7 @@ int main()
     for (int blockSize : {512, 64})
         compare(blockSize);
 
-    zu::FixedHostEnvironment host;
+    const auto host = zu::testing::vst3Host();
     zu::ScopedHostEnvironment scoped(host);
     zu::testing::printPreparedSizeCost(
         "ZuEqualizer, eight default bands",

@@ -1,4 +1,5 @@
 #include "EqualiserTestSupport.h"
+#include "zu/testing/HostPresets.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ struct ParameterCase
 
 TEST(EqualiserParameters, ListsFortyOneParametersWithTheirIDsNamesRangesAndDefaults)
 {
-    const auto host = test::vst3Host();
+    const auto host = zu::testing::vst3Host();
     zu::ScopedHostEnvironment scoped(host);
     ZuzoDeAudioProcessor processor;
 
@@ -59,7 +60,7 @@ TEST(EqualiserParameters, ListsFortyOneParametersWithTheirIDsNamesRangesAndDefau
 
 TEST(EqualiserParameters, BypassReadsActiveOrBypassAndOnlyTheExactWordBypasses)
 {
-    const auto host = test::vst3Host();
+    const auto host = zu::testing::vst3Host();
     zu::ScopedHostEnvironment scoped(host);
     ZuzoDeAudioProcessor processor;
     auto* bypass = processor.parameters.getParameter("EQ2_bypass");

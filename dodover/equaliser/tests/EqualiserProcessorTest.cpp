@@ -1,6 +1,7 @@
 #include "EqualiserTestSupport.h"
 #include "zu/testing/AllocationGuard.h"
 #include "zu/testing/Cookbook.h"
+#include "zu/testing/HostPresets.h"
 #include "zu/testing/ProcessorRuns.h"
 #include "zu/testing/Signals.h"
 
@@ -17,7 +18,7 @@ using zu::testing::CookbookType;
 class EqualiserProcessor : public ::testing::Test
 {
 protected:
-    zu::FixedHostEnvironment host = test::vst3Host();
+    zu::FixedHostEnvironment host = zu::testing::vst3Host();
     zu::ScopedHostEnvironment scoped{host};
     ZuzoDeAudioProcessor processor;
     juce::MidiBuffer midi;
@@ -212,7 +213,7 @@ TEST(EqualiserPreparedSize, TheAnnouncedMaximumBlockChangesNothing)
 {
     // Three bands at work and an output gain, in 64-sample blocks announced
     // as 64 or 8192.
-    zu::FixedHostEnvironment host = test::vst3Host();
+    zu::FixedHostEnvironment host = zu::testing::vst3Host();
     zu::ScopedHostEnvironment scoped{host};
     const auto render = [](int announced)
     {

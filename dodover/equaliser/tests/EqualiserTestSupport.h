@@ -5,14 +5,6 @@
 namespace zu::equaliser::test
 {
 
-/** A VST3 module in an ordinary host: one order-7 bus each way, maxOrder 7. */
-inline zu::FixedHostEnvironment vst3Host()
-{
-    zu::FixedHostEnvironment host;
-    host.wrapper = juce::AudioProcessor::wrapperType_VST3;
-    return host;
-}
-
 /** Sets a parameter to a plain value as a host would (normalised, notifying). */
 inline void setParameter(ZuzoDeAudioProcessor& processor, const juce::String& id, float value)
 {

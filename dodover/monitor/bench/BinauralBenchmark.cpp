@@ -15,6 +15,7 @@
 #include "BinauralDecoder.h"
 #include "EmbeddedHrirs.h"
 #include "Rera2zozadeAudioProcessor.h"
+#include "zu/testing/HostPresets.h"
 
 #include <juce_events/juce_events.h>
 
@@ -93,7 +94,6 @@ struct Monitor final : Subject
 {
     Monitor(int method, int preparedBlock)
     {
-        host.wrapper = juce::AudioProcessor::wrapperType_VST3;
         scoped = std::make_unique<zu::ScopedHostEnvironment>(host);
         processor = std::make_unique<zu::monitor::Rera2zozadeAudioProcessor>(juce::File());
         auto* parameter = processor->parameters.getParameter("method");
@@ -103,7 +103,7 @@ struct Monitor final : Subject
 
     void process(juce::AudioBuffer<float>& block) override { processor->processBlock(block, midi); }
 
-    zu::FixedHostEnvironment host;
+    zu::FixedHostEnvironment host = zu::testing::vst3Host();
     std::unique_ptr<zu::ScopedHostEnvironment> scoped;
     std::unique_ptr<zu::monitor::Rera2zozadeAudioProcessor> processor;
     juce::MidiBuffer midi;

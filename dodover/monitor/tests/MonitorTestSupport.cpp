@@ -12,20 +12,6 @@
 namespace zu::monitor::testing
 {
 
-FixedHostEnvironment vst3Host()
-{
-    FixedHostEnvironment host;
-    host.wrapper = juce::AudioProcessor::wrapperType_VST3;
-    return host;
-}
-
-FixedHostEnvironment aaxHost()
-{
-    FixedHostEnvironment host;
-    host.wrapper = juce::AudioProcessor::wrapperType_AAX;
-    return host;
-}
-
 MonitorUnderTest::MonitorUnderTest(const FixedHostEnvironment& environment, juce::File hrtfBase)
     : host(environment), processor(std::make_unique<Rera2zozadeAudioProcessor>(std::move(hrtfBase)))
 {

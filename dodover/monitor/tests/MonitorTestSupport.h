@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Rera2zozadeAudioProcessor.h"
+#include "zu/testing/HostPresets.h"
 
 #include <complex>
 #include <memory>
@@ -9,9 +10,9 @@
 namespace zu::monitor::testing
 {
 
-/** A VST3 host other than Reaper, or an AAX host. */
-FixedHostEnvironment vst3Host();
-FixedHostEnvironment aaxHost();
+// The host presets the suites share.
+using zu::testing::aaxHost;
+using zu::testing::vst3Host;
 
 /** A monitor built inside a host environment, as a wrapper builds it. */
 struct MonitorUnderTest

@@ -10,6 +10,7 @@
 
 #include "AmbiRotateAudioProcessor.h"
 #include "zu/testing/BlockCosts.h"
+#include "zu/testing/HostPresets.h"
 #include "zu/testing/ProcessorRuns.h"
 
 #include <cstdio>
@@ -56,7 +57,7 @@ struct Rotator
 
     void process(juce::AudioBuffer<float>& block) { processor.processBlock(block, midi); }
 
-    zu::FixedHostEnvironment host;
+    zu::FixedHostEnvironment host = zu::testing::vst3Host();
     zu::ScopedHostEnvironment scoped{host};
     NoDevices hid;
     zu::rotator::AmbiRotateAudioProcessor processor{hid};
@@ -131,7 +132,7 @@ int main()
     for (int blockSize : {512, 64})
         compare(blockSize);
 
-    zu::FixedHostEnvironment host;
+    const auto host = zu::testing::vst3Host();
     zu::ScopedHostEnvironment scoped(host);
     NoDevices hid;
     zu::testing::printPreparedSizeCost(

@@ -1,6 +1,7 @@
 #include "RotatorTestSupport.h"
 
 #include "zu/testing/AllocationGuard.h"
+#include "zu/testing/HostPresets.h"
 #include "zu/testing/ProcessorRuns.h"
 #include "zu/testing/Signals.h"
 
@@ -607,9 +608,7 @@ TEST_F(RotateProcessor, HostileBuffersStayBoundedAndNothingAllocates)
 
 TEST(RotateProcessorInReaper, RotatesATenthOrderField)
 {
-    zu::FixedHostEnvironment reaper;
-    reaper.reaper = true;
-    reaper.version = "7.0.0.0";
+    const auto reaper = zu::testing::reaperHost("7.0.0.0");
     zu::ScopedHostEnvironment scoped(reaper);
     ScriptedHidApi hid;
     AmbiRotateAudioProcessor processor(hid);

@@ -4,6 +4,7 @@
 #include "ScriptedHidApi.h"
 
 #include "zu/testing/Ambisonics.h"
+#include "zu/testing/HostPresets.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ protected:
         processor->processBlock(buffer, midi);
     }
 
-    zu::FixedHostEnvironment host;
+    zu::FixedHostEnvironment host = zu::testing::vst3Host();
     zu::ScopedHostEnvironment scopedHost{host};
     ScriptedHidApi hid;
     std::unique_ptr<AmbiRotateAudioProcessor> processor;
