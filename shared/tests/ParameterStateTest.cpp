@@ -1,10 +1,14 @@
-#include "zu/HostFacingDefaults.h"
 #include "zu/ParameterState.h"
+#include "zu/HostFacingDefaults.h"
+#include "zu/testing/Parameters.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+
+using zu::testing::plainValue;
+using zu::testing::setPlainValue;
 
 // A processor with nothing but a parameter store of a given state type.
 class StoreOnly final : public juce::AudioProcessor
@@ -22,13 +26,6 @@ public:
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     void getStateInformation(juce::MemoryBlock& block) override { zu::saveParameterState(parameters, block); }
     void setStateInformation(const void* data, int size) override { zu::restoreParameterState(parameters, data, size); }
-
-    float value(const char* id) const { return parameters.getRawParameterValue(id)->load(); }
-    void set(const char* id, float plainValue)
-    {
-        auto* parameter = parameters.getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
-    }
 
     juce::AudioProcessorValueTreeState parameters;
 
@@ -60,7 +57,7 @@ std::uint32_t littleEndianWord(const juce::MemoryBlock& block, size_t offset)
 TEST(SavedState, IsTheFrameworksXmlBlockOfTheStore)
 {
     StoreOnly gate("zqGateParams");
-    gate.set("threshold", -31.5f);
+    setPlainValue(gate.parameters, "threshold", -31.5f);
     const auto block = savedState(gate);
 
     ASSERT_GT(block.getSize(), 9u);
@@ -90,26 +87,26 @@ TEST(SavedState, IsTheFrameworksXmlBlockOfTheStore)
 TEST(SavedState, RoundTripRestoresEveryValueAndRootProperty)
 {
     StoreOnly gate("zqGateParams");
-    gate.set("threshold", -12.25f);
-    gate.set("flip", 1.0f);
+    setPlainValue(gate.parameters, "threshold", -12.25f);
+    setPlainValue(gate.parameters, "flip", 1.0f);
     gate.parameters.state.setProperty("oscPortNumber", 9123, nullptr);
     const auto block = savedState(gate);
 
     StoreOnly restored("zqGateParams");
     EXPECT_TRUE(zu::restoreParameterState(restored.parameters, block.getData(), (int)block.getSize()));
-    EXPECT_FLOAT_EQ(restored.value("threshold"), -12.25f);
-    EXPECT_FLOAT_EQ(restored.value("flip"), 1.0f);
+    EXPECT_FLOAT_EQ(plainValue(restored.parameters, "threshold"), -12.25f);
+    EXPECT_FLOAT_EQ(plainValue(restored.parameters, "flip"), 1.0f);
     EXPECT_EQ((int)restored.parameters.state.getProperty("oscPortNumber"), 9123);
 }
 
 TEST(SavedState, BlocksThatAreNotOursLeaveTheStateUntouched)
 {
     StoreOnly gate("zqGateParams");
-    gate.set("threshold", -40.0f);
+    setPlainValue(gate.parameters, "threshold", -40.0f);
     const auto gateBlock = savedState(gate);
 
     StoreOnly compressor("zqCompressorParams");
-    compressor.set("threshold", -5.0f);
+    setPlainValue(compressor.parameters, "threshold", -5.0f);
     const auto good = savedState(compressor);
 
     auto withLength = [&](std::uint32_t length) {
@@ -146,7 +143,7 @@ TEST(SavedState, BlocksThatAreNotOursLeaveTheStateUntouched)
     for (const auto& [name, block] : cases)
     {
         EXPECT_FALSE(zu::restoreParameterState(compressor.parameters, block.getData(), (int)block.getSize())) << name;
-        EXPECT_FLOAT_EQ(compressor.value("threshold"), -5.0f) << name;
+        EXPECT_FLOAT_EQ(plainValue(compressor.parameters, "threshold"), -5.0f) << name;
     }
     EXPECT_FALSE(zu::restoreParameterState(compressor.parameters, nullptr, 0));
 }

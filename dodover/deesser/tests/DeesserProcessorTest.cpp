@@ -4,6 +4,7 @@
 
 #include "zu/testing/AllocationGuard.h"
 #include "zu/testing/HostPresets.h"
+#include "zu/testing/Parameters.h"
 #include "zu/testing/ProcessorRuns.h"
 #include "zu/testing/Signals.h"
 
@@ -23,12 +24,7 @@ class DeesserProcessor : public ::testing::Test
 protected:
     void SetUp() override { processor = std::make_unique<ZUdeesserAudioProcessor>(); }
 
-    void set(const char* id, float value)
-    {
-        auto* parameter = processor->parameters.getParameter(id);
-        ASSERT_NE(parameter, nullptr) << id;
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-    }
+    void set(const char* id, float value) { zu::testing::setPlainValue(processor->parameters, id, value); }
 
     void process(juce::AudioBuffer<float>& buffer)
     {
@@ -121,9 +117,9 @@ TEST_F(DeesserProcessor, StateRoundTripsAndForeignBlocksAreIgnored)
     set("virtualMicAzimuth", 0.0f);
     set("monitorBand", 0.0f);
     processor->setStateInformation(saved.getData(), (int)saved.getSize());
-    EXPECT_FLOAT_EQ(processor->parameters.getRawParameterValue("bandCentre")->load(), 7200.0f);
-    EXPECT_NEAR(processor->parameters.getRawParameterValue("virtualMicAzimuth")->load(), -35.5f, 1e-4f);
-    EXPECT_EQ(processor->parameters.getRawParameterValue("monitorBand")->load(), 1.0f);
+    EXPECT_FLOAT_EQ(zu::testing::plainValue(processor->parameters, "bandCentre"), 7200.0f);
+    EXPECT_NEAR(zu::testing::plainValue(processor->parameters, "virtualMicAzimuth"), -35.5f, 1e-4f);
+    EXPECT_EQ(zu::testing::plainValue(processor->parameters, "monitorBand"), 1.0f);
 
     juce::XmlElement foreign("zqGateParams");
     auto* child = foreign.createNewChildElement("PARAM");
@@ -132,7 +128,7 @@ TEST_F(DeesserProcessor, StateRoundTripsAndForeignBlocksAreIgnored)
     juce::MemoryBlock foreignBlock;
     juce::AudioProcessor::copyXmlToBinary(foreign, foreignBlock);
     processor->setStateInformation(foreignBlock.getData(), (int)foreignBlock.getSize());
-    EXPECT_FLOAT_EQ(processor->parameters.getRawParameterValue("bandCentre")->load(), 7200.0f);
+    EXPECT_FLOAT_EQ(zu::testing::plainValue(processor->parameters, "bandCentre"), 7200.0f);
 }
 
 TEST_F(DeesserProcessor, DefaultBandIsAnOctaveAroundFiveKilohertz)
@@ -321,10 +317,7 @@ TEST_F(DeesserProcessor, TheAnnouncedMaximumBlockChangesNothing)
         ZUdeesserAudioProcessor fresh;
         for (auto [id, value] :
              {std::pair{"threshold", -40.0f}, {"virtualMicFocus", 60.0f}, {"virtualMicAzimuth", 45.0f}})
-        {
-            auto* parameter = fresh.parameters.getParameter(id);
-            parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-        }
+            zu::testing::setPlainValue(fresh.parameters, id, value);
         auto input = orderedNoise(64, 7, 9600, 15);
         for (int ch = 4; ch < 64; ++ch)
             input.clear(ch, 0, 3000); // first order at first: the detected order changes on the way
@@ -348,10 +341,7 @@ TEST_F(DeesserProcessor, BlockSizesDoNotChangeTheOutput)
         ZUdeesserAudioProcessor fresh;
         for (auto [id, value] :
              {std::pair{"threshold", -40.0f}, {"virtualMicFocus", 60.0f}, {"bandWidth", 2.0f}})
-        {
-            auto* parameter = fresh.parameters.getParameter(id);
-            parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-        }
+            zu::testing::setPlainValue(fresh.parameters, id, value);
         fresh.prepareToPlay(48000.0, 512);
 
         juce::AudioBuffer<float> output(64, total);
@@ -454,7 +444,7 @@ TEST_F(DeesserProcessor, ARateChangeKeepsTheBandWhereItWas)
     const auto afterChange = runAt96k(*processor);
 
     ZUdeesserAudioProcessor fresh;
-    fresh.parameters.getParameter("monitorBand")->setValueNotifyingHost(1.0f);
+    zu::testing::setPlainValue(fresh.parameters, "monitorBand", 1.0f);
     const auto reference = runAt96k(fresh);
 
     for (int ch : {0, 5, 63})

@@ -9,6 +9,7 @@
 
 #include "AmbiDelayAudioProcessor.h"
 #include "zu/testing/HostPresets.h"
+#include "zu/testing/Parameters.h"
 #include "zu/testing/ProcessorRuns.h"
 #include "zu/testing/Signals.h"
 
@@ -29,14 +30,10 @@
 namespace
 {
 
+using zu::testing::setPlainValue;
+
 constexpr double rate = 48000.0;
 constexpr int block = 512;
-
-void set(zu::delay::AmbiDelayAudioProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = processor.parameters.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
 
 void processBlock(benchmark::State& state)
 {
@@ -50,10 +47,12 @@ void processBlock(benchmark::State& state)
     zu::delay::AmbiDelayAudioProcessor processor;
     for (int tap = 0; tap < zu::delay::numTaps; ++tap)
     {
-        set(processor, zu::delay::tapParameterId(tap, "_bypass"), tap < activeTaps ? 0.0f : 1.0f);
-        set(processor, zu::delay::tapParameterId(tap, "_time"), 100.0f + 350.0f * (float)tap);
-        set(processor, zu::delay::tapParameterId(tap, "_dBfeedback"), -6.0f);
-        set(processor, zu::delay::tapParameterId(tap, "_yaw"), 20.0f * (float)tap);
+        setPlainValue(processor.parameters, zu::delay::tapParameterId(tap, "_bypass"),
+                      tap < activeTaps ? 0.0f : 1.0f);
+        setPlainValue(processor.parameters, zu::delay::tapParameterId(tap, "_time"),
+                      100.0f + 350.0f * (float)tap);
+        setPlainValue(processor.parameters, zu::delay::tapParameterId(tap, "_dBfeedback"), -6.0f);
+        setPlainValue(processor.parameters, zu::delay::tapParameterId(tap, "_yaw"), 20.0f * (float)tap);
     }
     processor.prepareToPlay(rate, block);
 
@@ -68,8 +67,8 @@ void processBlock(benchmark::State& state)
         buffer.makeCopyOf(source, true);
         if (moving)
             for (int tap = 0; tap < activeTaps; ++tap)
-                set(processor, zu::delay::tapParameterId(tap, "_yaw"),
-                    (float)((round * 7 + tap * 20) % 360 - 180));
+                setPlainValue(processor.parameters, zu::delay::tapParameterId(tap, "_yaw"),
+                              (float)((round * 7 + tap * 20) % 360 - 180));
         ++round;
         state.ResumeTiming();
 
@@ -127,9 +126,10 @@ MemoryFigures measureInstance(double sampleRate, bool allTaps)
         zu::delay::AmbiDelayAudioProcessor processor;
         for (int tap = 0; tap < zu::delay::numTaps && allTaps; ++tap)
         {
-            set(processor, zu::delay::tapParameterId(tap, "_bypass"), 0.0f);
-            set(processor, zu::delay::tapParameterId(tap, "_time"), 50.0f + 1000.0f * (float)tap);
-            set(processor, zu::delay::tapParameterId(tap, "_dBfeedback"), -6.0f);
+            setPlainValue(processor.parameters, zu::delay::tapParameterId(tap, "_bypass"), 0.0f);
+            setPlainValue(processor.parameters, zu::delay::tapParameterId(tap, "_time"),
+                          50.0f + 1000.0f * (float)tap);
+            setPlainValue(processor.parameters, zu::delay::tapParameterId(tap, "_dBfeedback"), -6.0f);
         }
         processor.prepareToPlay(sampleRate, block);
         figures.prepared = residentMegabytes() - before;

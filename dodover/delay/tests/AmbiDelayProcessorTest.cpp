@@ -2,6 +2,7 @@
 #include "tests/StandInPlayHead.h"
 #include "zu/testing/AllocationGuard.h"
 #include "zu/testing/HostPresets.h"
+#include "zu/testing/Parameters.h"
 #include "zu/testing/ProcessorRuns.h"
 #include "zu/testing/Signals.h"
 
@@ -40,12 +41,9 @@ class DelayProcessor : public ::testing::Test
 protected:
     void set(const juce::String& id, float value)
     {
-        auto* parameter = processor->parameters.getParameter(id);
-        ASSERT_NE(parameter, nullptr) << id;
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+        zu::testing::setPlainValue(processor->parameters, id, value);
     }
-
-    float value(const juce::String& id) { return processor->parameters.getRawParameterValue(id)->load(); }
+    float value(const juce::String& id) { return zu::testing::plainValue(processor->parameters, id); }
 
     // Tap synchronised to a note value of the stand-in play head, at 120 bpm.
     void syncTap(int tap, float syncFactor)

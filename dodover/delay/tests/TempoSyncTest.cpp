@@ -3,6 +3,7 @@
 #include "TapDelayLine.h"
 #include "tests/StandInPlayHead.h"
 #include "zu/HostFacingDefaults.h"
+#include "zu/testing/Parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,7 @@ struct ChangeCounter final : juce::AudioProcessorParameter::Listener
 
 float timeOf(StoreOnly& store, int tap)
 {
-    return store.parameters.getRawParameterValue(tapParameterId(tap, "_time"))->load();
+    return zu::testing::plainValue(store.parameters, tapParameterId(tap, "_time"));
 }
 
 TEST(TempoSync, PublishedTimesReachTheTimeParameterOnItsStep)
@@ -149,7 +150,7 @@ TEST(TempoSync, PublishedTimesReachTheTimeParameterOnItsStep)
 
     // A host edit of the time is replaced by the synchronised time once the
     // store has taken the edit into its tree.
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(300.0f));
+    zu::testing::setPlainValue(store.parameters, tapParameterId(1, "_time"), 300.0f);
     store.parameters.copyState();
     slots.publish(1, 20.833334f);
     slots.writeInto(store.parameters, numTaps);
@@ -192,8 +193,7 @@ TEST(DelayParameters, FortySevenInHostOrderWithTheirRanges)
             EXPECT_EQ(idOf(2 + 9 * tap + k), tapParameterId(tap, suffixes[k]));
 
     // A new instance plays tap 1 alone: 50 ms, -6 dB, feedback -60 dB.
-    const auto value = [&](const juce::String& id)
-    { return store.parameters.getRawParameterValue(id)->load(); };
+    const auto value = [&](const juce::String& id) { return zu::testing::plainValue(store.parameters, id); };
     EXPECT_EQ(value("Delay0_time"), 50.0f);
     EXPECT_EQ(value("Delay0_dBgain"), -6.0f);
     EXPECT_EQ(value("Delay0_dBfeedback"), -60.0f);

@@ -11,6 +11,7 @@
 #include "dynamics/AmbiExpandAudioProcessor.h"
 #include "zu/testing/BlockCosts.h"
 #include "zu/testing/HostPresets.h"
+#include "zu/testing/Parameters.h"
 #include "zu/testing/ProcessorRuns.h"
 
 #include <cstdio>
@@ -26,8 +27,7 @@ struct Dynamics
 {
     Dynamics(int blockSize, float threshold)
     {
-        auto* parameter = processor.parameters.getParameter("threshold");
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(threshold));
+        zu::testing::setPlainValue(processor.parameters, "threshold", threshold);
         processor.prepareToPlay(rate, blockSize);
     }
 

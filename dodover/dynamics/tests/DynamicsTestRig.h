@@ -3,6 +3,7 @@
 #include "dynamics/AmbiCompAudioProcessor.h"
 #include "dynamics/AmbiExpandAudioProcessor.h"
 #include "zu/testing/HostPresets.h"
+#include "zu/testing/Parameters.h"
 #include "zu/testing/ProcessorRuns.h"
 
 #include <cmath>
@@ -22,13 +23,8 @@ struct DynamicsRig
         processor.prepareToPlay(sampleRate, blockSize);
     }
 
-    void set(const char* id, float value)
-    {
-        auto* parameter = processor.parameters.getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-    }
-
-    float get(const char* id) const { return processor.parameters.getRawParameterValue(id)->load(); }
+    void set(const char* id, float value) { zu::testing::setPlainValue(processor.parameters, id, value); }
+    float get(const char* id) { return zu::testing::plainValue(processor.parameters, id); }
 
     /** Runs the buffer through processBlock in blocks of blockSize. */
     void process(juce::AudioBuffer<float>& buffer)

@@ -13,6 +13,7 @@
 #include "ZuzoDeAudioProcessor.h"
 #include "zu/testing/BlockCosts.h"
 #include "zu/testing/HostPresets.h"
+#include "zu/testing/Parameters.h"
 #include "zu/testing/ProcessorRuns.h"
 
 #include <cstdio>
@@ -23,6 +24,7 @@ namespace
 {
 
 using zu::equaliser::BandSettings;
+using zu::testing::setPlainValue;
 using Register = juce::dsp::SIMDRegister<float>;
 
 constexpr double rate = 48000.0;
@@ -38,20 +40,13 @@ BandSettings band(int n, bool alternate)
             n % 7};
 }
 
-void setParameter(juce::AudioProcessor& p, const juce::String& id, float value)
-{
-    auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(
-        dynamic_cast<zu::equaliser::ZuzoDeAudioProcessor&>(p).parameters.getParameter(id));
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
-
-void setBand(juce::AudioProcessor& p, int n, const BandSettings& s)
+void setBand(zu::equaliser::ZuzoDeAudioProcessor& p, int n, const BandSettings& s)
 {
     using namespace zu::equaliser;
-    setParameter(p, bandParameterID(n, frequencySuffix), s.frequency);
-    setParameter(p, bandParameterID(n, qSuffix), s.q);
-    setParameter(p, bandParameterID(n, gainSuffix), s.gainDb);
-    setParameter(p, bandParameterID(n, typeSuffix), (float)s.type);
+    setPlainValue(p.parameters, bandParameterID(n, frequencySuffix), s.frequency);
+    setPlainValue(p.parameters, bandParameterID(n, qSuffix), s.q);
+    setPlainValue(p.parameters, bandParameterID(n, gainSuffix), s.gainDb);
+    setPlainValue(p.parameters, bandParameterID(n, typeSuffix), (float)s.type);
 }
 
 struct Equaliser
@@ -61,8 +56,9 @@ struct Equaliser
         for (int n = 0; n < numBands; ++n)
         {
             setBand(processor, n, band(n, false));
-            setParameter(processor, zu::equaliser::bandParameterID(n, zu::equaliser::bypassSuffix),
-                         n < activeBands ? 0.0f : 1.0f);
+            setPlainValue(processor.parameters,
+                          zu::equaliser::bandParameterID(n, zu::equaliser::bypassSuffix),
+                          n < activeBands ? 0.0f : 1.0f);
         }
         processor.prepareToPlay(rate, blockSize);
     }
@@ -174,8 +170,10 @@ int main()
             {
                 auto p = std::make_unique<zu::equaliser::ZuzoDeAudioProcessor>();
                 for (int n = 1; n < numBands; ++n)
-                    setParameter(*p, zu::equaliser::bandParameterID(n, zu::equaliser::bypassSuffix), 1.0f);
-                setParameter(*p, zu::equaliser::bandParameterID(0, zu::equaliser::gainSuffix), 6.0f);
+                    setPlainValue(p->parameters,
+                                  zu::equaliser::bandParameterID(n, zu::equaliser::bypassSuffix), 1.0f);
+                setPlainValue(p->parameters, zu::equaliser::bandParameterID(0, zu::equaliser::gainSuffix),
+                              6.0f);
                 return p;
             }));
     std::printf("load average after the run: %s\n", zu::testing::loadAverage().c_str());

@@ -1,4 +1,4 @@
-#include "EqualiserTestSupport.h"
+#include "ZuzoDeAudioProcessor.h"
 #include "zu/testing/HostPresets.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
-#include "EqualiserTestSupport.h"
+#include "ZuzoDeAudioProcessor.h"
 #include "zu/testing/AllocationGuard.h"
 #include "zu/testing/Cookbook.h"
 #include "zu/testing/HostPresets.h"
+#include "zu/testing/Parameters.h"
 #include "zu/testing/ProcessorRuns.h"
 #include "zu/testing/Signals.h"
 
@@ -11,9 +12,9 @@ namespace
 {
 
 using namespace zu::equaliser;
-using test::parameterValue;
-using test::setParameter;
 using zu::testing::CookbookType;
+using zu::testing::plainValue;
+using zu::testing::setPlainValue;
 
 class EqualiserProcessor : public ::testing::Test
 {
@@ -44,10 +45,10 @@ protected:
 
     void setBand(int band, BandType type, float frequency, float q, float gainDb)
     {
-        setParameter(processor, bandParameterID(band, typeSuffix), (float)type);
-        setParameter(processor, bandParameterID(band, frequencySuffix), frequency);
-        setParameter(processor, bandParameterID(band, qSuffix), q);
-        setParameter(processor, bandParameterID(band, gainSuffix), gainDb);
+        setPlainValue(processor.parameters, bandParameterID(band, typeSuffix), (float)type);
+        setPlainValue(processor.parameters, bandParameterID(band, frequencySuffix), frequency);
+        setPlainValue(processor.parameters, bandParameterID(band, qSuffix), q);
+        setPlainValue(processor.parameters, bandParameterID(band, gainSuffix), gainDb);
     }
 };
 
@@ -99,8 +100,8 @@ TEST_F(EqualiserProcessor, EveryBandTypeHasItsCookbookResponse)
         // Band 3 (500 Hz by default) moves to 1 kHz; the other seven stay at unit response.
         setBand(3, c.type, 1000.0f, c.q, c.gainDb);
         const auto design = zu::testing::cookbookBiquad(
-            c.cookbook, rate, parameterValue(processor, "EQ3_freq"), parameterValue(processor, "EQ3_Q"),
-            parameterValue(processor, "EQ3_dBgain"));
+            c.cookbook, rate, plainValue(processor.parameters, "EQ3_freq"),
+            plainValue(processor.parameters, "EQ3_Q"), plainValue(processor.parameters, "EQ3_dBgain"));
 
         for (double probe : {250.0, 700.0, 1000.0, 1400.0, 4000.0})
         {
@@ -120,7 +121,7 @@ TEST_F(EqualiserProcessor, ABypassedBandIsSkippedAndComesBackWhenEnabled)
     EXPECT_NEAR(measureGainDb(1000.0, 48000.0), 12.0, 0.05);
 
     // Once the band has glided out (1024 samples), it passes the signal as it is.
-    setParameter(processor, "EQ0_bypass", 1.0f);
+    setPlainValue(processor.parameters, "EQ0_bypass", 1.0f);
     auto buffer = noise(64, 4096, 2);
     const auto input = buffer;
     processInBlocks(buffer, 512);
@@ -128,7 +129,7 @@ TEST_F(EqualiserProcessor, ABypassedBandIsSkippedAndComesBackWhenEnabled)
         for (int i = 2048; i < buffer.getNumSamples(); ++i)
             ASSERT_NEAR(buffer.getSample(ch, i), input.getSample(ch, i), 1e-6f) << ch << " " << i;
 
-    setParameter(processor, "EQ0_bypass", 0.0f);
+    setPlainValue(processor.parameters, "EQ0_bypass", 0.0f);
     EXPECT_NEAR(measureGainDb(1000.0, 48000.0), 12.0, 0.05);
 }
 
@@ -180,9 +181,9 @@ protected:
 TEST_F(EqualiserResonantBand, ReEnablingAfterSilenceSoundsNothing)
 {
     play(1.0);
-    setParameter(processor, "EQ0_bypass", 1.0f);
+    setPlainValue(processor.parameters, "EQ0_bypass", 1.0f);
     play(2.0, true);
-    setParameter(processor, "EQ0_bypass", 0.0f);
+    setPlainValue(processor.parameters, "EQ0_bypass", 0.0f);
     EXPECT_EQ(peak(play(1.0, true)), 0.0f);
 }
 
@@ -196,13 +197,13 @@ TEST_F(EqualiserResonantBand, BypassingAndReEnablingAreClickFree)
     const float steady = largestStep({settled.end() - 4800, settled.end()});
     ASSERT_GT(peak({settled.end() - 4800, settled.end()}), 0.7f); // the band is at work
 
-    setParameter(processor, "EQ0_bypass", 1.0f);
+    setPlainValue(processor.parameters, "EQ0_bypass", 1.0f);
     auto out = play(0.5);
     out.insert(out.begin(), settled.end() - 1, settled.end());
     EXPECT_LE(largestStep(out), 1.5f * steady);
     EXPECT_LT(peak({out.end() - 4800, out.end()}), 0.051f); // bypassed: the sine as it came
 
-    setParameter(processor, "EQ0_bypass", 0.0f);
+    setPlainValue(processor.parameters, "EQ0_bypass", 0.0f);
     auto back = play(1.0);
     back.insert(back.begin(), out.back());
     EXPECT_LE(largestStep(back), 1.05f * steady);
@@ -218,12 +219,12 @@ TEST(EqualiserPreparedSize, TheAnnouncedMaximumBlockChangesNothing)
     const auto render = [](int announced)
     {
         ZuzoDeAudioProcessor processor;
-        setParameter(processor, bandParameterID(0, gainSuffix), 9.0f);
-        setParameter(processor, bandParameterID(3, typeSuffix), (float)BandType::highShelf);
-        setParameter(processor, bandParameterID(3, gainSuffix), -6.0f);
-        setParameter(processor, bandParameterID(6, qSuffix), 8.0f);
-        setParameter(processor, bandParameterID(6, gainSuffix), 12.0f);
-        setParameter(processor, "outputGain", -3.0f);
+        setPlainValue(processor.parameters, bandParameterID(0, gainSuffix), 9.0f);
+        setPlainValue(processor.parameters, bandParameterID(3, typeSuffix), (float)BandType::highShelf);
+        setPlainValue(processor.parameters, bandParameterID(3, gainSuffix), -6.0f);
+        setPlainValue(processor.parameters, bandParameterID(6, qSuffix), 8.0f);
+        setPlainValue(processor.parameters, bandParameterID(6, gainSuffix), 12.0f);
+        setPlainValue(processor.parameters, "outputGain", -3.0f);
         auto input = noise(64, 9600, 14);
         for (int ch = 4; ch < 64; ++ch)
             input.clear(ch, 0, 3000); // first order at first: the detected order changes on the way
@@ -247,7 +248,7 @@ TEST_F(EqualiserProcessor, TheOutputGainRampsAcrossTheBlockAndJumpsAfterAReset)
     };
 
     processOnes();
-    setParameter(processor, "outputGain", -6.0f);
+    setPlainValue(processor.parameters, "outputGain", -6.0f);
     processOnes();
     const float target = 0.5011872f;
     for (int i : {0, 128, 256, 511})
@@ -256,7 +257,7 @@ TEST_F(EqualiserProcessor, TheOutputGainRampsAcrossTheBlockAndJumpsAfterAReset)
     processOnes();
     EXPECT_NEAR(buffer.getSample(17, 0), target, 1e-6f);
 
-    setParameter(processor, "outputGain", 6.0f);
+    setPlainValue(processor.parameters, "outputGain", 6.0f);
     processor.reset();
     processOnes();
     EXPECT_NEAR(buffer.getSample(3, 0), 1.9952623f, 1e-5f);
@@ -266,7 +267,7 @@ TEST_F(EqualiserProcessor, FirstOrderInputFiltersFourChannelsAndOnlyScalesTheRes
 {
     processor.prepareToPlay(48000.0, 512);
     setBand(0, BandType::peak, 2000.0f, 1.0f, 12.0f);
-    setParameter(processor, "outputGain", -6.0f);
+    setPlainValue(processor.parameters, "outputGain", -6.0f);
     const float gain = 0.5011872f;
 
     // First order on channels 0 to 3; above, signal only on components the
@@ -353,15 +354,15 @@ TEST_F(EqualiserProcessor, TheResponseCurveIsTheProductOfTheActiveBands)
     setBand(1, BandType::highPass, 100.0f, 0.7f, 0.0f);
     setBand(4, BandType::peak, 3000.0f, 2.0f, 6.0f);
     setBand(6, BandType::lowShelf, 300.0f, 1.0f, 10.0f);
-    setParameter(processor, "EQ6_bypass", 1.0f);
+    setPlainValue(processor.parameters, "EQ6_bypass", 1.0f);
     processor.computeResponseCurve();
 
-    const auto highPass =
-        zu::testing::cookbookBiquad(CookbookType::highPass, 48000.0, parameterValue(processor, "EQ1_freq"),
-                                    parameterValue(processor, "EQ1_Q"));
+    const auto highPass = zu::testing::cookbookBiquad(CookbookType::highPass, 48000.0,
+                                                      plainValue(processor.parameters, "EQ1_freq"),
+                                                      plainValue(processor.parameters, "EQ1_Q"));
     const auto peak =
-        zu::testing::cookbookBiquad(CookbookType::peak, 48000.0, parameterValue(processor, "EQ4_freq"),
-                                    parameterValue(processor, "EQ4_Q"), 6.0);
+        zu::testing::cookbookBiquad(CookbookType::peak, 48000.0, plainValue(processor.parameters, "EQ4_freq"),
+                                    plainValue(processor.parameters, "EQ4_Q"), 6.0);
     for (size_t i = 0; i < processor.responseFrequencies.size(); i += 13)
     {
         const double f = processor.responseFrequencies[i];
@@ -373,9 +374,9 @@ TEST_F(EqualiserProcessor, TheResponseCurveIsTheProductOfTheActiveBands)
 
 TEST_F(EqualiserProcessor, StateRoundTripsAndForeignBlocksAreIgnored)
 {
-    setParameter(processor, "EQ3_freq", 777.0f);
-    setParameter(processor, "EQ7_type", 5.0f);
-    setParameter(processor, "outputGain", -3.0f);
+    setPlainValue(processor.parameters, "EQ3_freq", 777.0f);
+    setPlainValue(processor.parameters, "EQ7_type", 5.0f);
+    setPlainValue(processor.parameters, "outputGain", -3.0f);
     juce::MemoryBlock saved;
     processor.getStateInformation(saved);
     const auto xml = juce::AudioProcessor::getXmlFromBinary(saved.getData(), (int)saved.getSize());
@@ -383,27 +384,27 @@ TEST_F(EqualiserProcessor, StateRoundTripsAndForeignBlocksAreIgnored)
     EXPECT_TRUE(xml->hasTagName("zqEqualizerParams"));
     EXPECT_EQ(xml->getNumChildElements(), 41);
 
-    setParameter(processor, "EQ3_freq", 2000.0f);
-    setParameter(processor, "EQ7_type", 0.0f);
-    setParameter(processor, "outputGain", 0.0f);
+    setPlainValue(processor.parameters, "EQ3_freq", 2000.0f);
+    setPlainValue(processor.parameters, "EQ7_type", 0.0f);
+    setPlainValue(processor.parameters, "outputGain", 0.0f);
     processor.setStateInformation(saved.getData(), (int)saved.getSize());
-    EXPECT_NEAR(parameterValue(processor, "EQ3_freq"), 777.0f, 1e-3f);
-    EXPECT_EQ(parameterValue(processor, "EQ7_type"), 5.0f);
-    EXPECT_EQ(parameterValue(processor, "outputGain"), -3.0f);
+    EXPECT_NEAR(plainValue(processor.parameters, "EQ3_freq"), 777.0f, 1e-3f);
+    EXPECT_EQ(plainValue(processor.parameters, "EQ7_type"), 5.0f);
+    EXPECT_EQ(plainValue(processor.parameters, "outputGain"), -3.0f);
 
     // The value objects follow the restored tree and drive the parameters.
     EXPECT_NEAR((float)processor.frequencyValues[3].getValue(), 777.0f, 1e-3f);
     processor.gainValues[3] = 4.5f;
-    EXPECT_NEAR(parameterValue(processor, "EQ3_dBgain"), 4.5f, 1e-4f);
+    EXPECT_NEAR(plainValue(processor.parameters, "EQ3_dBgain"), 4.5f, 1e-4f);
 
     juce::XmlElement foreign("zqGateParams");
     foreign.createNewChildElement("PARAM")->setAttribute("id", "EQ3_freq");
     juce::MemoryBlock gateBlock;
     juce::AudioProcessor::copyXmlToBinary(foreign, gateBlock);
     processor.setStateInformation(gateBlock.getData(), (int)gateBlock.getSize());
-    EXPECT_NEAR(parameterValue(processor, "EQ3_freq"), 777.0f, 1e-3f);
+    EXPECT_NEAR(plainValue(processor.parameters, "EQ3_freq"), 777.0f, 1e-3f);
     processor.frequencyValues[3] = 900.0f;
-    EXPECT_NEAR(parameterValue(processor, "EQ3_freq"), 900.0f, 1e-3f);
+    EXPECT_NEAR(plainValue(processor.parameters, "EQ3_freq"), 900.0f, 1e-3f);
 }
 
 TEST_F(EqualiserProcessor, FeedsTheAnalysersOnlyWhileAnEditorAsksForThem)
@@ -416,7 +417,7 @@ TEST_F(EqualiserProcessor, FeedsTheAnalysersOnlyWhileAnEditorAsksForThem)
     processor.startSpectrumAnalysis();
     EXPECT_NEAR(processor.inputAnalyser.getSmoothingCoefficient(),
                 1.0f - std::exp(-1024.0f / (48000.0f * 0.2f)), 1e-6f);
-    setParameter(processor, "outputGain", -24.0f);
+    setPlainValue(processor.parameters, "outputGain", -24.0f);
     for (int round = 0; round < 40; ++round)
     {
         auto block = noise(64, 1100, 11 + (std::uint32_t)round);

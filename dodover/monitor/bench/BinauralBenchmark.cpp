@@ -16,6 +16,7 @@
 #include "EmbeddedHrirs.h"
 #include "Rera2zozadeAudioProcessor.h"
 #include "zu/testing/HostPresets.h"
+#include "zu/testing/Parameters.h"
 
 #include <juce_events/juce_events.h>
 
@@ -96,8 +97,7 @@ struct Monitor final : Subject
     {
         scoped = std::make_unique<zu::ScopedHostEnvironment>(host);
         processor = std::make_unique<zu::monitor::Rera2zozadeAudioProcessor>(juce::File());
-        auto* parameter = processor->parameters.getParameter("method");
-        parameter->setValueNotifyingHost(parameter->convertTo0to1((float)method));
+        zu::testing::setPlainValue(processor->parameters, "method", (float)method);
         processor->prepareToPlay(rate, preparedBlock);
     }
 

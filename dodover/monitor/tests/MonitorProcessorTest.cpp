@@ -1,6 +1,7 @@
 #include "MonitorBuses.h"
 #include "MonitorTestSupport.h"
 #include "zu/testing/AllocationGuard.h"
+#include "zu/testing/Parameters.h"
 #include "zu/testing/Rendering.h"
 #include "zu/testing/Signals.h"
 
@@ -369,7 +370,7 @@ TEST(MonitorProcessor, StateKeepsParametersAndRootPropertiesAndIgnoresForeignBlo
     MonitorUnderTest target;
     target->setStateInformation(saved.getData(), (int)saved.getSize());
     EXPECT_EQ(target->parameters.getParameter("method")->getCurrentValueAsText(), "UHJ Super Stereo (IIR)");
-    EXPECT_FLOAT_EQ(target->parameters.getRawParameterValue("gain_dB")->load(), -12.5f);
+    EXPECT_FLOAT_EQ(zu::testing::plainValue(target->parameters, "gain_dB"), -12.5f);
     EXPECT_EQ(target->parameters.state.getProperty("customHRTFPath").toString(), "/tmp/Subject01.sofa");
     EXPECT_EQ(target->parameters.state.getProperty("currentHRTF").toString(), "Subject01");
     EXPECT_TRUE((bool)target->parameters.state.getProperty("defaultHRTF"));

@@ -1,6 +1,7 @@
 #include "MonitorTestSupport.h"
 #include "BinauralDecoder.h"
 #include "zu/testing/Ambisonics.h"
+#include "zu/testing/Parameters.h"
 
 #include <atomic>
 #include <cmath>
@@ -19,8 +20,7 @@ MonitorUnderTest::MonitorUnderTest(const FixedHostEnvironment& environment, juce
 
 void MonitorUnderTest::set(const juce::String& id, float value)
 {
-    auto* parameter = processor->parameters.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    zu::testing::setPlainValue(processor->parameters, id, value);
 }
 
 void MonitorUnderTest::process(juce::AudioBuffer<float>& buffer, int blockSize)

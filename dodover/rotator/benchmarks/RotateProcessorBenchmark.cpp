@@ -11,12 +11,15 @@
 #include "AmbiRotateAudioProcessor.h"
 #include "zu/testing/BlockCosts.h"
 #include "zu/testing/HostPresets.h"
+#include "zu/testing/Parameters.h"
 #include "zu/testing/ProcessorRuns.h"
 
 #include <cstdio>
 
 namespace
 {
+
+using zu::testing::setPlainValue;
 
 constexpr double rate = 48000.0;
 constexpr int order = 7;
@@ -34,23 +37,17 @@ struct NoDevices final : zu::rotator::HidApi
     int exit() override { return 0; }
 };
 
-void setParameter(zu::rotator::AmbiRotateAudioProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.parameters.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
-
 struct Rotator
 {
     Rotator(int blockSize, bool drifting)
     {
-        setParameter(processor, "yaw", yaw);
-        setParameter(processor, "pitch", pitch);
-        setParameter(processor, "roll", roll);
+        setPlainValue(processor.parameters, "yaw", yaw);
+        setPlainValue(processor.parameters, "pitch", pitch);
+        setPlainValue(processor.parameters, "roll", roll);
         if (drifting)
         {
-            setParameter(processor, "updateRate", 9.0f);
-            setParameter(processor, "microMovements", 5.0f);
+            setPlainValue(processor.parameters, "updateRate", 9.0f);
+            setPlainValue(processor.parameters, "microMovements", 5.0f);
         }
         processor.prepareToPlay(rate, blockSize);
     }
@@ -140,7 +137,7 @@ int main()
                                 [&hid]
                                 {
                                     auto p = std::make_unique<zu::rotator::AmbiRotateAudioProcessor>(hid);
-                                    setParameter(*p, "yaw", 30.0f);
+                                    setPlainValue(p->parameters, "yaw", 30.0f);
                                     return p;
                                 }));
     std::printf("load average after the run: %s\n", zu::testing::loadAverage().c_str());

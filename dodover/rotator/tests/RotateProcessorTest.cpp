@@ -2,6 +2,7 @@
 
 #include "zu/testing/AllocationGuard.h"
 #include "zu/testing/HostPresets.h"
+#include "zu/testing/Parameters.h"
 #include "zu/testing/ProcessorRuns.h"
 #include "zu/testing/Signals.h"
 
@@ -614,8 +615,7 @@ TEST(RotateProcessorInReaper, RotatesATenthOrderField)
     AmbiRotateAudioProcessor processor(hid);
     ASSERT_EQ(processor.maxOrder, 10);
     processor.prepareToPlay(48000.0, 256);
-    processor.parameters.getParameter("roll")->setValueNotifyingHost(
-        processor.parameters.getParameter("roll")->convertTo0to1(-60.0f));
+    zu::testing::setPlainValue(processor.parameters, "roll", -60.0f);
 
     const auto y = zu::testing::encodeDirection(10, source);
     const auto expected =

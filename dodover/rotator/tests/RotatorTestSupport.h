@@ -5,6 +5,7 @@
 
 #include "zu/testing/Ambisonics.h"
 #include "zu/testing/HostPresets.h"
+#include "zu/testing/Parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +21,8 @@ protected:
 
     void makeProcessor() { processor = std::make_unique<AmbiRotateAudioProcessor>(hid); }
 
-    void set(const char* id, float value)
-    {
-        auto* parameter = processor->parameters.getParameter(id);
-        ASSERT_NE(parameter, nullptr) << id;
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-    }
-
-    float get(const char* id) const { return processor->parameters.getRawParameterValue(id)->load(); }
+    void set(const char* id, float value) { zu::testing::setPlainValue(processor->parameters, id, value); }
+    float get(const char* id) const { return zu::testing::plainValue(processor->parameters, id); }
 
     void process(juce::AudioBuffer<float>& buffer)
     {
