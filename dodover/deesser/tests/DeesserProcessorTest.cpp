@@ -39,19 +39,13 @@ protected:
         set("threshold", 0.0f);
         set("ratio", 1.0f);
         processor->prepareToPlay(sampleRate, 512);
-        juce::AudioBuffer<float> block(64, 512);
-        std::vector<float> response;
-        for (int start = 0; start < length; start += 512)
-        {
-            block.clear();
-            if (start == 0)
-                for (int ch = 0; ch < 64; ++ch)
-                    block.setSample(ch, 0, 1.0f);
-            process(block);
-            for (int i = 0; i < 512; ++i)
-                response.push_back(block.getSample(channel, i));
-        }
-        return response;
+        juce::AudioBuffer<float> buffer(64, (length + 511) / 512 * 512);
+        buffer.clear();
+        for (int ch = 0; ch < 64; ++ch)
+            buffer.setSample(ch, 0, 1.0f);
+        zu::testing::processInBlocks(*processor, buffer, 512);
+        const float* samples = buffer.getReadPointer(channel);
+        return {samples, samples + buffer.getNumSamples()};
     }
 
     zu::FixedHostEnvironment host = zu::testing::vst3Host();
@@ -421,21 +415,7 @@ TEST_F(DeesserProcessor, ARateChangeKeepsTheBandWhereItWas)
 {
     const auto input = orderedNoise(64, 7, 4096, 5);
     const auto runAt96k = [&](ZUdeesserAudioProcessor& p)
-    {
-        p.prepareToPlay(96000.0, 512);
-        juce::AudioBuffer<float> output(64, 4096);
-        juce::MidiBuffer midi;
-        for (int start = 0; start < 4096; start += 512)
-        {
-            juce::AudioBuffer<float> block(64, 512);
-            for (int ch = 0; ch < 64; ++ch)
-                block.copyFrom(ch, 0, input, ch, start, 512);
-            p.processBlock(block, midi);
-            for (int ch = 0; ch < 64; ++ch)
-                output.copyFrom(ch, start, block, ch, 0, 512);
-        }
-        return output;
-    };
+    { return zu::testing::renderInBlocks(p, 96000.0, 512, input, 512); };
 
     set("monitorBand", 1.0f);
     processor->prepareToPlay(44100.0, 512);

@@ -64,20 +64,8 @@ protected:
     template <typename T>
     juce::AudioBuffer<T> run(const juce::AudioBuffer<T>& signal, int block = 0)
     {
-        block = block > 0 ? block : preparedBlock;
         auto result = signal;
-        juce::AudioBuffer<T> piece;
-        juce::MidiBuffer midi;
-        for (int start = 0; start < signal.getNumSamples(); start += block)
-        {
-            const int n = std::min(block, signal.getNumSamples() - start);
-            piece.setSize(signal.getNumChannels(), n, false, false, true);
-            for (int ch = 0; ch < signal.getNumChannels(); ++ch)
-                piece.copyFrom(ch, 0, signal, ch, start, n);
-            processor->processBlock(piece, midi);
-            for (int ch = 0; ch < signal.getNumChannels(); ++ch)
-                result.copyFrom(ch, start, piece, ch, 0, n);
-        }
+        zu::testing::processInBlocks(*processor, result, block > 0 ? block : preparedBlock);
         return result;
     }
 

@@ -2,6 +2,7 @@
 #include "BinauralDecoder.h"
 #include "zu/testing/Ambisonics.h"
 #include "zu/testing/Parameters.h"
+#include "zu/testing/ProcessorRuns.h"
 
 #include <atomic>
 #include <cmath>
@@ -25,14 +26,7 @@ void MonitorUnderTest::set(const juce::String& id, float value)
 
 void MonitorUnderTest::process(juce::AudioBuffer<float>& buffer, int blockSize)
 {
-    juce::MidiBuffer midi;
-    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
-    {
-        const int length = juce::jmin(blockSize, buffer.getNumSamples() - start);
-        juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
-                                       length);
-        processor->processBlock(block, midi);
-    }
+    zu::testing::processInBlocks(*processor, buffer, blockSize);
 }
 
 juce::AudioBuffer<float> planeWave(const juce::AudioBuffer<float>& signal, int channels,

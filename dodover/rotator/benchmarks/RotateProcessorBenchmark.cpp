@@ -95,7 +95,6 @@ void compare(int blockSize)
 {
     Rotator still(blockSize, false), moving(blockSize, false), drifting(blockSize, true);
     ReferenceProduct reference(blockSize);
-    auto* movingYaw = moving.processor.parameters.getParameter("yaw");
     bool flip = false;
 
     const auto costs = zu::testing::measureBlockCosts(
@@ -104,7 +103,7 @@ void compare(int blockSize)
          [&](juce::AudioBuffer<float>& b)
          {
              // A new yaw every block, as automation or OSC would send it.
-             movingYaw->setValueNotifyingHost(movingYaw->convertTo0to1((flip = !flip) ? 30.1f : 30.0f));
+             setPlainValue(moving.processor.parameters, "yaw", (flip = !flip) ? 30.1f : 30.0f);
              moving.process(b);
          },
          [&](juce::AudioBuffer<float>& b) { drifting.process(b); }},

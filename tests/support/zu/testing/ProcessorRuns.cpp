@@ -47,17 +47,21 @@ double secondsInProcessBlock(juce::AudioProcessor& processor, int preparedBlockS
 
 } // namespace
 
-void processInBlocks(juce::AudioProcessor& processor, juce::AudioBuffer<float>& buffer, int blockSize)
+template <typename SampleType>
+void processInBlocks(juce::AudioProcessor& processor, juce::AudioBuffer<SampleType>& buffer, int blockSize)
 {
     juce::MidiBuffer midi;
     for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
     {
         const int count = juce::jmin(blockSize, buffer.getNumSamples() - start);
-        juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
-                                       count);
+        juce::AudioBuffer<SampleType> block(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                            count);
         processor.processBlock(block, midi);
     }
 }
+
+template void processInBlocks(juce::AudioProcessor&, juce::AudioBuffer<float>&, int);
+template void processInBlocks(juce::AudioProcessor&, juce::AudioBuffer<double>&, int);
 
 juce::AudioBuffer<float> renderInBlocks(juce::AudioProcessor& processor, double sampleRate,
                                         int preparedBlockSize, const juce::AudioBuffer<float>& input,

@@ -9,8 +9,9 @@ namespace zu::testing
 {
 
 /** Runs the buffer through the processor in place as a host would, in
-    blocks of `blockSize` samples (the last one shorter). */
-void processInBlocks(juce::AudioProcessor& processor, juce::AudioBuffer<float>& buffer, int blockSize);
+    blocks of `blockSize` samples (the last one shorter); float or double. */
+template <typename SampleType>
+void processInBlocks(juce::AudioProcessor& processor, juce::AudioBuffer<SampleType>& buffer, int blockSize);
 
 /** Prepares the processor for `preparedBlockSize` samples at `sampleRate`,
     then runs `input` through it in blocks of `blockSize` samples; the output. */
