@@ -258,6 +258,7 @@ TEST_F(DeesserEditor, OpeningAndClosingLeavesTheProcessorAsItWas)
     for (int round = 0; round < 3; ++round)
     {
         auto editor = open();
+        editor->stopTimer(); // ticked by hand: a tick of its own under load would read the order early
         DesktopWindow window(*editor);
         EXPECT_EQ(editor->orderDisplay.order, 1);
         editor->timerCallback();

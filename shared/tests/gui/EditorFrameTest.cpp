@@ -52,6 +52,7 @@ TEST_F(EditorFrame, ModuleDefaultLookAndFeelIsInstalledAndReleasedOnEveryOpening
         SCOPED_TRACE(round);
         auto editor =
             std::make_unique<FixtureAudioProcessorEditor>(processor, LookAndFeelScope::moduleDefault);
+        editor->stopTimer(); // ticked by hand: a tick of its own under load would read the order early
         {
             DesktopWindow window(*editor);
             EXPECT_TRUE(defaultIsOurs());
