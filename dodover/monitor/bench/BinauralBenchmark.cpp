@@ -9,29 +9,25 @@
 // - how long 262,144 silent blocks of 64 samples take prepared for 8192
 //   (the VST3 validator's silence-flag test runs 2^16 blocks per bus; the
 //   monitor had four input buses).
-// Cases run in interleaved rounds; each figure is the median of its rounds.
+// Cases run in interleaved rounds; each figure is the best of its rounds.
 // Not run by CTest.
 
 #include "BinauralDecoder.h"
 #include "EmbeddedHrirs.h"
 #include "Rera2zozadeAudioProcessor.h"
+#include "zu/testing/BlockCosts.h"
 #include "zu/testing/HostPresets.h"
 #include "zu/testing/Parameters.h"
+#include "zu/testing/ProcessorRuns.h"
 
 #include <juce_events/juce_events.h>
 
 #include <fftw3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <complex>
-#include <functional>
-#include <iomanip>
-#include <iostream>
-#include <map>
+#include <cstdio>
 #include <memory>
-#include <random>
-#include <string>
 #include <vector>
 
 namespace
@@ -41,54 +37,12 @@ constexpr double rate = 48000.0;
 constexpr int channels = 64;
 constexpr int binaural = 3, firUhj = 2; // "method" values
 
-using Clock = std::chrono::steady_clock;
-
-juce::AudioBuffer<float> makeNoise(int samples)
-{
-    juce::AudioBuffer<float> noise(channels, samples);
-    std::mt19937 rng(1);
-    std::uniform_real_distribution<float> uniform(-0.25f, 0.25f);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < samples; ++i)
-            noise.setSample(ch, i, uniform(rng));
-    return noise;
-}
-
-const juce::AudioBuffer<float>& noiseSource()
-{
-    static const auto noise = makeNoise(1 << 16);
-    return noise;
-}
-
 /** Something that processes 64 channels in place, block by block. */
 struct Subject
 {
     virtual ~Subject() = default;
     virtual void process(juce::AudioBuffer<float>& block) = 0;
 };
-
-/** Seconds spent per second of audio: `seconds` of noise through the
-    subject in blocks, timing the calls only. */
-double costOf(Subject& subject, int blockSize, double seconds)
-{
-    const auto& noise = noiseSource();
-    juce::AudioBuffer<float> block(channels, blockSize);
-    const int blocks = juce::jmax(1, (int)(seconds * rate / blockSize));
-    Clock::duration spent{};
-    int position = 0;
-    for (int b = 0; b < blocks; ++b)
-    {
-        if (position + blockSize > noise.getNumSamples())
-            position = 0;
-        for (int ch = 0; ch < channels; ++ch)
-            block.copyFrom(ch, 0, noise, ch, position, blockSize);
-        position += blockSize;
-        const auto start = Clock::now();
-        subject.process(block);
-        spent += Clock::now() - start;
-    }
-    return std::chrono::duration<double>(spent).count() / (blocks * blockSize / rate);
-}
 
 /** The monitor in a VST3 host, prepared for `preparedBlock`. */
 struct Monitor final : Subject
@@ -282,43 +236,12 @@ struct PlainBinaural final : Subject
     AlignedArray<std::complex<float>> spectrum, responses, positive, negative, ear;
 };
 
-struct Case
+/** The monitor set to a method, made for measurePreparedSizeCost. */
+std::unique_ptr<juce::AudioProcessor> monitorWith(int method)
 {
-    std::string name;
-    int blockSize;
-    std::function<std::unique_ptr<Subject>()> make;
-    double seconds;
-};
-
-std::map<std::string, double> runInterleaved(const std::vector<Case>& cases, int rounds)
-{
-    std::vector<std::unique_ptr<Subject>> subjects;
-    for (const auto& c : cases)
-        subjects.push_back(c.make());
-    std::map<std::string, std::vector<double>> figures;
-    for (int round = 0; round < rounds; ++round)
-        for (size_t i = 0; i < cases.size(); ++i)
-            figures[cases[i].name].push_back(costOf(*subjects[i], cases[i].blockSize, cases[i].seconds));
-
-    std::map<std::string, double> medians;
-    for (auto& [name, values] : figures)
-    {
-        std::sort(values.begin(), values.end());
-        medians[name] = values[values.size() / 2];
-    }
-    return medians;
-}
-
-void printCost(const std::string& name, double cost)
-{
-    std::cout << "  " << std::left << std::setw(58) << name << std::right << std::fixed
-              << std::setprecision(2) << std::setw(8) << 100.0 * cost << " % of one core\n";
-}
-
-void printRatio(const std::string& name, double ratio, double aim)
-{
-    std::cout << "  " << std::left << std::setw(58) << name << std::right << std::fixed
-              << std::setprecision(2) << std::setw(8) << ratio << "   (aim: at most " << aim << ")\n";
+    auto processor = std::make_unique<zu::monitor::Rera2zozadeAudioProcessor>(juce::File());
+    zu::testing::setPlainValue(processor->parameters, "method", (float)method);
+    return processor;
 }
 
 } // namespace
@@ -330,69 +253,48 @@ int main()
     // thread while this one plans the reference's.
     fftwf_make_planner_thread_safe();
     constexpr int rounds = 5;
+    constexpr double secondsPerRound = 1.0;
 
-    std::cout << "Binaural, order 7, 48 kHz, against the plain frequency-domain reference\n";
-    std::vector<Case> cases;
+    std::printf("Binaural, order 7, 48 kHz, against the plain frequency-domain reference; load average %s\n",
+                zu::testing::loadAverage().c_str());
     for (int block : {512, 64})
     {
-        const auto b = std::to_string(block);
-        cases.push_back({"binaural processBlock, " + b, block,
-                         [block] { return std::make_unique<Monitor>(binaural, block); }, 1.0});
-        cases.push_back({"reference (FFTW), " + b, block,
-                         [block] { return std::make_unique<PlainBinaural>(block, true); }, 1.0});
-        cases.push_back({"reference (framework FFT), " + b, block,
-                         [block] { return std::make_unique<PlainBinaural>(block, false); }, 1.0});
-    }
-    auto figures = runInterleaved(cases, rounds);
-    for (int block : {512, 64})
-    {
-        const auto b = std::to_string(block);
-        printCost("binaural processBlock, " + b + "-sample blocks", figures["binaural processBlock, " + b]);
-        printCost("reference, FFTW planned for aligned arrays", figures["reference (FFTW), " + b]);
-        printCost("reference, framework FFT", figures["reference (framework FFT), " + b]);
-        printRatio("ratio to the FFTW reference",
-                   figures["binaural processBlock, " + b] / figures["reference (FFTW), " + b], 1.2);
-        printRatio("ratio to the framework-FFT reference",
-                   figures["binaural processBlock, " + b] / figures["reference (framework FFT), " + b], 1.2);
+        Monitor monitor(binaural, block);
+        PlainBinaural fftw(block, true), framework(block, false);
+        const auto costs =
+            zu::testing::measureBlockCosts({[&](juce::AudioBuffer<float>& b) { monitor.process(b); },
+                                            [&](juce::AudioBuffer<float>& b) { fftw.process(b); },
+                                            [&](juce::AudioBuffer<float>& b) { framework.process(b); }},
+                                           block, rounds, secondsPerRound);
+        zu::testing::printCostRatio("binaural processBlock", "reference with FFTW planned for aligned arrays",
+                                    block, costs[0], costs[1], 1.2);
+        zu::testing::printCostRatio("binaural processBlock", "reference with the framework FFT", block,
+                                    costs[0], costs[2], 1.2);
     }
 
-    std::cout << "\n64-sample blocks, prepared for 64 and for 8192\n";
-    std::vector<Case> prepared;
+    const auto host = zu::testing::vst3Host();
+    zu::ScopedHostEnvironment scoped(host);
     for (int method : {binaural, firUhj})
-        for (int preparedBlock : {64, 8192})
-        {
-            const auto name = std::string(method == binaural ? "binaural" : "FIR UHJ") + ", prepared for " +
-                              std::to_string(preparedBlock);
-            prepared.push_back(
-                {name, 64,
-                 [method, preparedBlock] { return std::make_unique<Monitor>(method, preparedBlock); }, 0.5});
-        }
-    figures = runInterleaved(prepared, rounds);
-    for (const char* method : {"binaural", "FIR UHJ"})
-    {
-        const std::string m = method;
-        printCost(m + ", prepared for 64", figures[m + ", prepared for 64"]);
-        printCost(m + ", prepared for 8192", figures[m + ", prepared for 8192"]);
-        printRatio(m + ": 8192 / 64", figures[m + ", prepared for 8192"] / figures[m + ", prepared for 64"],
-                   1.3);
-    }
+        zu::testing::printPreparedSizeCost(
+            method == binaural ? "binaural" : "FIR UHJ",
+            zu::testing::measurePreparedSizeCost([method] { return monitorWith(method); }, 64, 8192, 0.5,
+                                                 rounds));
 
     // The validator's silence-flag test, as it ran on four input buses: 2^16
     // silent blocks per bus, prepared for 8192, the default method. Timed on
     // a sample of the blocks and scaled.
     {
         Monitor monitor(binaural, 8192);
-        juce::AudioBuffer<float> silence(channels, 64);
         constexpr int sample = 8192, total = 262144;
-        const auto start = Clock::now();
-        for (int b = 0; b < sample; ++b)
-        {
-            silence.clear();
-            monitor.process(silence);
-        }
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        std::cout << "\n262,144 silent blocks of 64 samples, binaural, prepared for 8192: about "
-                  << std::setprecision(1) << seconds * total / sample << " s\n";
+        const auto cost = zu::testing::measureBlockCosts({[&](juce::AudioBuffer<float>& b)
+                                                          {
+                                                              b.clear();
+                                                              monitor.process(b);
+                                                          }},
+                                                         64, 1, sample * 64 / rate);
+        std::printf("262,144 silent blocks of 64 samples, binaural, prepared for 8192: about %.1f s\n",
+                    cost[0] * total * 64 / rate);
     }
+    std::printf("load average after the run: %s\n", zu::testing::loadAverage().c_str());
     return 0;
 }
