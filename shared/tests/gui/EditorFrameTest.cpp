@@ -1,6 +1,6 @@
 // The editor frame's duties on the fixture's editor, opened in a real window
 // (under Xvfb) as a host would: the look-and-feel installed and released,
-// the badge, the timer's order.
+// the order badge and the timer that updates it.
 
 #include "FixtureAudioProcessorEditor.h"
 #include "zu/testing/Rendering.h"
