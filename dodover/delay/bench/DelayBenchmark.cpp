@@ -1,6 +1,7 @@
 // Prints what the delay costs per block at 48 kHz, 512 samples, 7th order
 // (64 channels): one or five active taps, steady angles or angles that change
-// every block (a rotation ramp per tap); a block lasts 10.67 ms. Then what it
+// every block (a rotation ramp per tap), as a share of one core and per
+// 10.67 ms block; the four take turns, each its best round. Then what it
 // costs with the defaults in 64-sample blocks, prepared for 64 and for 8192.
 // Then the resident memory of one instance at 48 and 192 kHz, with the
 // defaults (tap 1 alone) and with all taps on, after preparation and after
@@ -8,6 +9,7 @@
 // after that, beside clearing one line's worth of memory with memset.
 
 #include "AmbiDelayAudioProcessor.h"
+#include "zu/testing/BlockCosts.h"
 #include "zu/testing/HostPresets.h"
 #include "zu/testing/Parameters.h"
 #include "zu/testing/ProcessorRuns.h"
@@ -25,6 +27,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace
@@ -35,49 +38,59 @@ using zu::testing::setPlainValue;
 constexpr double rate = 48000.0;
 constexpr int block = 512;
 
-void processBlock(benchmark::State& state)
+/** A delay with `taps` taps on (from 100 ms, 350 ms apart, feedback -6 dB,
+    turned 20 degrees apart); `movingAngles`: new yaws every block. */
+struct Delay
 {
-    const int activeTaps = (int)state.range(0);
-    const bool moving = state.range(1) != 0;
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    const auto host = zu::testing::vst3Host();
-    zu::ScopedHostEnvironment scoped(host);
-
-    zu::delay::AmbiDelayAudioProcessor processor;
-    for (int tap = 0; tap < zu::delay::numTaps; ++tap)
+    Delay(int taps, bool movingAngles) : activeTaps(taps), moving(movingAngles)
     {
-        setPlainValue(processor.parameters, zu::delay::tapParameterId(tap, "_bypass"),
-                      tap < activeTaps ? 0.0f : 1.0f);
-        setPlainValue(processor.parameters, zu::delay::tapParameterId(tap, "_time"),
-                      100.0f + 350.0f * (float)tap);
-        setPlainValue(processor.parameters, zu::delay::tapParameterId(tap, "_dBfeedback"), -6.0f);
-        setPlainValue(processor.parameters, zu::delay::tapParameterId(tap, "_yaw"), 20.0f * (float)tap);
+        for (int tap = 0; tap < zu::delay::numTaps; ++tap)
+        {
+            setPlainValue(processor.parameters, zu::delay::tapParameterId(tap, "_bypass"),
+                          tap < activeTaps ? 0.0f : 1.0f);
+            setPlainValue(processor.parameters, zu::delay::tapParameterId(tap, "_time"),
+                          100.0f + 350.0f * (float)tap);
+            setPlainValue(processor.parameters, zu::delay::tapParameterId(tap, "_dBfeedback"), -6.0f);
+            setPlainValue(processor.parameters, zu::delay::tapParameterId(tap, "_yaw"), 20.0f * (float)tap);
+        }
+        processor.prepareToPlay(rate, block);
     }
-    processor.prepareToPlay(rate, block);
 
-    juce::AudioBuffer<float> source(64, block), buffer(64, block);
-    zu::testing::fillNoise(source, 0.5f, 1);
-    juce::MidiBuffer midi;
-    int round = 0;
-
-    for (auto _ : state)
+    void process(juce::AudioBuffer<float>& buffer)
     {
-        state.PauseTiming();
-        buffer.makeCopyOf(source, true);
+        // New angles every block, as automation would send them.
         if (moving)
             for (int tap = 0; tap < activeTaps; ++tap)
                 setPlainValue(processor.parameters, zu::delay::tapParameterId(tap, "_yaw"),
                               (float)((round * 7 + tap * 20) % 360 - 180));
         ++round;
-        state.ResumeTiming();
-
         processor.processBlock(buffer, midi);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
 
-    // Time per block against the block's duration is the share of one core.
-    state.SetLabel("blocks of 10.67 ms");
+    int activeTaps;
+    bool moving;
+    int round = 0;
+    zu::delay::AmbiDelayAudioProcessor processor;
+    juce::MidiBuffer midi;
+};
+
+void printProcessBlockCosts()
+{
+    std::vector<std::unique_ptr<Delay>> delays;
+    std::vector<zu::testing::BlockWork> works;
+    for (const int taps : {1, 5})
+        for (const bool moving : {false, true})
+        {
+            delays.push_back(std::make_unique<Delay>(taps, moving));
+            works.push_back([&delay = *delays.back()](juce::AudioBuffer<float>& b) { delay.process(b); });
+        }
+    const auto costs = zu::testing::measureBlockCosts(works, block);
+    for (size_t i = 0; i < delays.size(); ++i)
+        std::printf("processBlock, %d %s, %s angles: %.2f %% of a core, %.0f us per %d-sample block\n",
+                    delays[i]->activeTaps, delays[i]->activeTaps == 1 ? "tap" : "taps",
+                    delays[i]->moving ? "moving" : "steady", 100.0 * costs[i],
+                    1.0e6 * costs[i] * block / rate, block);
+    std::fflush(stdout);
 }
 
 // Resident memory of this process, in MB (10^6 bytes).
@@ -183,26 +196,20 @@ void printMemoryAndReset()
 
 } // namespace
 
-BENCHMARK(processBlock)
-    ->ArgNames({"taps", "moving"})
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->Args({5, 0})
-    ->Args({5, 1})
-    ->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv)
+int main()
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
     juce::ScopedJuceInitialiser_GUI juce;
     const auto host = zu::testing::vst3Host();
     zu::ScopedHostEnvironment scoped(host);
+    std::printf(
+        "ZuDelay at order 7, 64 channels of noise at 48 kHz; best of alternating rounds; load average "
+        "%s\n",
+        zu::testing::loadAverage().c_str());
+    printProcessBlockCosts();
     zu::testing::printPreparedSizeCost(
         "ZuDelay, defaults", zu::testing::measurePreparedSizeCost(
                                  [] { return std::make_unique<zu::delay::AmbiDelayAudioProcessor>(); }));
     printMemoryAndReset();
+    std::printf("load average after the run: %s\n", zu::testing::loadAverage().c_str());
     return 0;
 }
