@@ -1,8 +1,8 @@
 #include "FilterResponses.h"
-#include "ReferenceHarmonics.h"
 #include "ZUdeesserAudioProcessor.h"
 
 #include "zu/testing/AllocationGuard.h"
+#include "zu/testing/Ambisonics.h"
 #include "zu/testing/HostPresets.h"
 #include "zu/testing/Parameters.h"
 #include "zu/testing/ProcessorRuns.h"
@@ -57,7 +57,8 @@ protected:
 juce::AudioBuffer<float> sinePlaneWave(double frequency, double sampleRate, double azimuth, double elevation,
                                        int order, int numSamples, float amplitude, int offset = 0)
 {
-    const auto harmonics = referenceHarmonics(azimuth, elevation, order);
+    const auto harmonics =
+        zu::testing::encodeDirection(order, zu::testing::directionFromDegrees(azimuth, elevation));
     juce::AudioBuffer<float> buffer(64, numSamples);
     buffer.clear();
     for (int i = 0; i < numSamples; ++i)

@@ -1,5 +1,5 @@
 #include "SphericalHarmonics.h"
-#include "ReferenceHarmonics.h"
+#include "zu/testing/Ambisonics.h"
 
 #include <gtest/gtest.h>
 
@@ -59,13 +59,14 @@ TEST(SphericalHarmonics, MatchTheClosedFormsUpToThirdOrder)
     }
 }
 
-TEST(SphericalHarmonics, MatchAnIndependentRecursionUpToTenthOrder)
+TEST(SphericalHarmonics, MatchAnIndependentEncoderUpToTenthOrder)
 {
     for (const auto d : directions)
     {
         std::array<float, 121> harmonics{};
         computeHarmonics(d.azimuth, d.elevation, 10, harmonics.data());
-        const auto expected = zu::deesser::testing::referenceHarmonics(d.azimuth, d.elevation, 10);
+        const auto expected =
+            zu::testing::encodeDirection(10, zu::testing::directionFromDegrees(d.azimuth, d.elevation));
         for (int i = 0; i < 121; ++i)
             EXPECT_NEAR(harmonics[(size_t)i], expected[(size_t)i], 1e-5) << "ACN " << i;
     }

@@ -1,7 +1,7 @@
 #include "VirtualMicrophone.h"
-#include "ReferenceHarmonics.h"
 
 #include "zu/testing/AllocationGuard.h"
+#include "zu/testing/Ambisonics.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,19 @@ namespace
 {
 
 using zu::deesser::VirtualMicrophone;
-using zu::deesser::testing::cosineBetween;
-using zu::deesser::testing::referenceHarmonics;
+
+std::vector<double> referenceHarmonics(double azimuth, double elevation, int order)
+{
+    return zu::testing::encodeDirection(order, zu::testing::directionFromDegrees(azimuth, elevation));
+}
+
+// Cosine of the angle between two directions given in degrees.
+double cosineBetween(double az1, double el1, double az2, double el2)
+{
+    const auto a = zu::testing::directionFromDegrees(az1, el1),
+               b = zu::testing::directionFromDegrees(az2, el2);
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 constexpr int blockSize = 32;
 
