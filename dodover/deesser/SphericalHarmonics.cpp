@@ -1,5 +1,7 @@
 #include "SphericalHarmonics.h"
 
+#include "zu/Acn.h"
+
 #include <boost/math/special_functions/legendre.hpp>
 
 #include <cmath>
@@ -40,17 +42,6 @@ double factorialAsDouble(int n)
 
 } // namespace
 
-int degreeOfChannel(int channel)
-{
-    int n = (int)std::sqrt((float)channel);
-    // Guard the float square root against rounding at perfect squares.
-    while ((n + 1) * (n + 1) <= channel)
-        ++n;
-    while (n * n > channel)
-        --n;
-    return n;
-}
-
 void computeHarmonics(float azimuthDegrees, float elevationDegrees, int order, float* destination)
 {
     if (order < 0)
@@ -64,7 +55,7 @@ void computeHarmonics(float azimuthDegrees, float elevationDegrees, int order, f
     destination[0] = 1.0f;
     for (int n = 1; n <= order; ++n)
     {
-        const int centre = n * n + n;
+        const int centre = channelOf(n, 0);
         for (int k = 0; k <= n; ++k)
         {
             // Boost includes the Condon-Shortley phase (-1)^k; the sign here cancels it.
@@ -86,7 +77,7 @@ void sn3dToN3d(float* values, int order)
     for (int n = 0; n <= order; ++n)
     {
         const float scale = std::sqrt((float)(2 * n + 1));
-        for (int i = n * n; i < (n + 1) * (n + 1); ++i)
+        for (int i = channelsForOrder(n - 1); i < channelsForOrder(n); ++i)
             values[i] *= scale;
     }
 }

@@ -3,15 +3,6 @@
 namespace zu::deesser
 {
 
-/** Channels of the orders 0 to order: (order + 1)^2, none for a negative order. */
-constexpr int harmonicsForOrder(int order)
-{
-    return order < 0 ? 0 : (order + 1) * (order + 1);
-}
-
-/** The degree n of an ACN channel index (i = n^2 + n + m). */
-int degreeOfChannel(int channel);
-
 /** The real spherical harmonics of a direction, ACN order, SN3D, without the
     Condon-Shortley phase, for all degrees 0 to order: (order + 1)^2 values
     into destination. Azimuth and elevation in degrees; azimuth 0 looks to

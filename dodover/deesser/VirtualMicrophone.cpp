@@ -1,5 +1,6 @@
 #include "VirtualMicrophone.h"
 #include "SphericalHarmonics.h"
+#include "zu/Acn.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +11,9 @@ namespace zu::deesser
 VirtualMicrophone::VirtualMicrophone(int maxOrderToUse)
     : maxOrder(juce::jmax(0, maxOrderToUse)), weights((size_t)maxOrder + 1, 0.0f),
       previousWeights((size_t)maxOrder + 1, 0.0f), upperWeights((size_t)maxOrder + 1, 0.0f),
-      lowerWeights((size_t)maxOrder + 1, 0.0f), coefficients((size_t)harmonicsForOrder(maxOrder), 0.0f),
-      previousCoefficients((size_t)harmonicsForOrder(maxOrder), 0.0f),
-      referenceHarmonics((size_t)harmonicsForOrder(maxOrder), 0.0f)
+      lowerWeights((size_t)maxOrder + 1, 0.0f), coefficients((size_t)channelsForOrder(maxOrder), 0.0f),
+      previousCoefficients((size_t)channelsForOrder(maxOrder), 0.0f),
+      referenceHarmonics((size_t)channelsForOrder(maxOrder), 0.0f)
 {
     computeHarmonics(0.0f, 0.0f, maxOrder, referenceHarmonics.data());
     sn3dToN3d(referenceHarmonics.data(), maxOrder);
@@ -59,16 +60,16 @@ float VirtualMicrophone::beamNormalisation() const
     // sum over n of (2n + 1) w_n, as the squared SN3D harmonics of one degree
     // sum to 1 in every direction.
     float norm = 0.0f;
-    for (int i = 0; i < harmonicsForOrder(numWeights - 1); ++i)
+    for (int i = 0; i < channelsForOrder(numWeights - 1); ++i)
         norm += referenceHarmonics[(size_t)i] * referenceHarmonics[(size_t)i] *
-                weights[(size_t)degreeOfChannel(i)];
+                weights[(size_t)orderOfChannel(i)];
     return norm;
 }
 
 void VirtualMicrophone::computeBeamCoefficients(float azimuthDegrees, float elevationDegrees, int order,
                                                 float* destination) const
 {
-    const int used = harmonicsForOrder(order);
+    const int used = channelsForOrder(order);
     computeHarmonics(azimuthDegrees, elevationDegrees, order, destination);
     sn3dToN3d(destination, order);
 
@@ -77,7 +78,7 @@ void VirtualMicrophone::computeBeamCoefficients(float azimuthDegrees, float elev
         destination[i] /= norm;
     sn3dToN3d(destination, order);
 
-    std::fill(destination + used, destination + harmonicsForOrder(maxOrder), 0.0f);
+    std::fill(destination + used, destination + channelsForOrder(maxOrder), 0.0f);
 }
 
 void VirtualMicrophone::process(const juce::AudioBuffer<float>& input, float azimuthDegrees,
@@ -89,13 +90,13 @@ void VirtualMicrophone::process(const juce::AudioBuffer<float>& input, float azi
     updateWeights(order);
     computeBeamCoefficients(azimuthDegrees, elevationDegrees, beamOrder, coefficients.data());
 
-    const int channels = juce::jmin(harmonicsForOrder(beamOrder), input.getNumChannels());
+    const int channels = juce::jmin(channelsForOrder(beamOrder), input.getNumChannels());
     const int numSamples = juce::jmin(input.getNumSamples(), sidechain.getNumSamples());
 
     if (sidechain.getNumChannels() > 0 && numSamples > 0)
         for (int i = 0; i < channels; ++i)
         {
-            const int n = degreeOfChannel(i);
+            const int n = orderOfChannel(i);
             const float newGain = weights[(size_t)n] * coefficients[(size_t)i];
             const float oldGain = previousWeights[(size_t)n] * previousCoefficients[(size_t)i];
             sidechain.addFromWithRamp(0, 0, input.getReadPointer(i), numSamples, oldGain, newGain);

@@ -287,10 +287,8 @@ void AmbiDelayAudioProcessor::processPiece(DelayTapSet<T>& taps, juce::AudioBuff
     const int inputs = juce::jmin(numInputs, piece.getNumChannels());
 
     // The taps run on the channels of the detected order that the input has.
-    const int detected = juce::jmin(detectAmbisonicOrder(detector, piece), maxOrder);
-    const int wetChannels = juce::jmin(channelsForOrder(detected), inputs);
-    const int order = (int)(std::floor(std::sqrt((double)wetChannels)) - 1.0);
-    detectedOrder.store(order);
+    const int order = detectAndPublishOrder(detector, piece, maxOrder, inputs, detectedOrder);
+    const int wetChannels = channelsForOrder(order);
 
     const float wet = decibelsToGain(wetGainDb->load());
     const float dry = decibelsToGain(dryGainDb->load());

@@ -1,5 +1,6 @@
 #include "TapDelayLine.h"
 
+#include "zu/Acn.h"
 #include "zu/Decibels.h"
 
 #include <algorithm>
@@ -131,7 +132,7 @@ void TapDelayLine<T>::process(const juce::AudioBuffer<T>& input, juce::AudioBuff
 {
     const int numSamples = input.getNumSamples();
     const int numChannels =
-        juce::jmin((order + 1) * (order + 1), channels, input.getNumChannels(), output.getNumChannels());
+        juce::jmin(channelsForOrder(order), channels, input.getNumChannels(), output.getNumChannels());
     jassert(output.getNumSamples() >= numSamples);
 
     const T feedback = (T)decibelsToGain(feedbackDb);

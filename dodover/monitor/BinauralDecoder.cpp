@@ -1,4 +1,5 @@
 #include "monitor/BinauralDecoder.h"
+#include "zu/Acn.h"
 
 #include <algorithm>
 #include <array>
@@ -19,7 +20,7 @@ const std::array<bool, BinauralDecoder::maxChannels>& negatedInRightEar()
     {
         std::array<bool, BinauralDecoder::maxChannels> negated{};
         for (int k = 0; k < BinauralDecoder::maxChannels; ++k)
-            negated[(size_t)k] = rightEarSign(k) < 0.0f;
+            negated[(size_t)k] = leftRightSign(k) < 0;
         return negated;
     }();
     return table;

@@ -11,17 +11,6 @@
 namespace zu::monitor
 {
 
-/** Sign of ACN channel k in the right ear: -1 for negative degree m
-    (n = floor(sqrt k), m = k - n^2 - n), else +1. Mirroring a left-ear
-    response through the median plane negates exactly these channels. */
-constexpr float rightEarSign(int acn)
-{
-    int n = 0;
-    while ((n + 1) * (n + 1) <= acn)
-        ++n;
-    return acn - n * n - n < 0 ? -1.0f : 1.0f;
-}
-
 /** Binaural rendering in the spherical-harmonic domain: each ACN channel is
     convolved with its left-ear response; the left ear is the sum of the
     convolved channels, the right ear the same sum with the channels of

@@ -1,6 +1,6 @@
 #include "monitor/DualBandWeighting.h"
 #include "monitor/LoudspeakerLayouts.h"
-#include "zu/ProcessorFrame.h"
+#include "zu/Acn.h"
 
 namespace zu::monitor
 {

@@ -1,6 +1,6 @@
 #include "HrtfSetWriter.h"
 #include "SupportedRates.h"
-#include "zu/ProcessorFrame.h"
+#include "zu/Acn.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -2,6 +2,7 @@
 #include "EmbeddedHrirs.h"
 #include "SupportedRates.h"
 
+#include "zu/Acn.h"
 #include "zu/RegularFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -93,7 +94,7 @@ std::optional<juce::AudioBuffer<float>> HrtfStorage::read(const juce::String& se
     if (reader == nullptr)
         return std::nullopt;
 
-    const auto channels = (order + 1) * (order + 1);
+    const auto channels = channelsForOrder(order);
     if ((int)reader->numChannels != channels || reader->sampleRate != (double)rate ||
         reader->lengthInSamples <= 0 || reader->lengthInSamples > maximumFrames)
         return std::nullopt;

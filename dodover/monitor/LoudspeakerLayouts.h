@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zu/Acn.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -39,7 +41,7 @@ struct VirtualLoudspeakerLayout
 
     bool isValid() const noexcept { return order > 0; }
     int numLoudspeakers() const noexcept { return (int)directions.size(); }
-    int numChannels() const noexcept { return (order + 1) * (order + 1); }
+    int numChannels() const noexcept { return channelsForOrder(order); }
 
     /** Loudspeaker p's gains, one per ACN channel. */
     const double* decoderRow(int loudspeaker) const

@@ -1,4 +1,5 @@
 #include "MonitorBuses.h"
+#include "zu/Acn.h"
 
 namespace zu::monitor
 {
@@ -6,7 +7,7 @@ namespace
 {
 
 constexpr int inputOrder = 7;
-constexpr int inputChannels = (inputOrder + 1) * (inputOrder + 1);
+constexpr int inputChannels = channelsForOrder(inputOrder);
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "monitor/RealSphericalHarmonics.h"
+#include "zu/Acn.h"
 
 #include <cmath>
 #include <vector>
@@ -42,9 +43,9 @@ void evaluateRealHarmonics(double azimuthDegrees, double elevationDegrees, int o
             for (int k = n - m + 1; k <= n + m; ++k)
                 ratio /= k;
             const double radial = std::sqrt(ratio) * legendre[(size_t)n];
-            destination[n * n + n + m] = radial * cosine;
+            destination[channelOf(n, m)] = radial * cosine;
             if (m > 0)
-                destination[n * n + n - m] = radial * sine;
+                destination[channelOf(n, -m)] = radial * sine;
         }
     }
 }

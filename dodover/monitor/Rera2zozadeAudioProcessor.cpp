@@ -16,15 +16,6 @@ namespace
 
 constexpr int servicePeriodMs = 30;
 
-// floor(sqrt(channels)) - 1: the order a channel count holds completely.
-int orderOfChannels(int channels)
-{
-    int order = -1;
-    while (channelsForOrder(order + 1) <= channels)
-        ++order;
-    return order;
-}
-
 } // namespace
 
 Rera2zozadeAudioProcessor::Rera2zozadeAudioProcessor(juce::File hrtfBaseFolder)
@@ -152,7 +143,7 @@ void Rera2zozadeAudioProcessor::processPiece(juce::AudioBuffer<float>& piece)
     if (method == (int)MonitorMethod::binaural)
     {
         const int channels = juce::jmin(inputs, channelsForOrder(order));
-        const int binauralOrder = orderOfChannels(channels);
+        const int binauralOrder = orderWithinChannels(order, inputs);
         detectedOrder.store(binauralOrder);
         if (binauralOrder != loadedHrtfOrder)
         {

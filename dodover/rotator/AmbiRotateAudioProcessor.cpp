@@ -17,13 +17,6 @@ const juce::Identifier oscPortProperty{"oscPortNumber"};
 // How often the message thread takes the angles the other threads posted.
 constexpr int mailboxIntervalMs = 20;
 
-// The order the input's channels can carry, at most the detected one.
-int orderWithinChannels(int detected, int inputChannels)
-{
-    const int channels = juce::jmin(inputChannels, channelsForOrder(detected));
-    return (int)std::floor(std::sqrt((double)juce::jmax(0, channels))) - 1;
-}
-
 void setThroughState(juce::AudioProcessorValueTreeState& parameters, const char* id, float value)
 {
     parameters.getParameterAsValue(id).setValue(value);
@@ -204,10 +197,7 @@ void AmbiRotateAudioProcessor::processPiece(juce::AudioBuffer<float>& piece)
     const bool trackerOn = enableConnection->load() != 0.0f && trackerOpen.load();
     trackerActive = trackerOn;
 
-    const int detected = detectAndPublishOrder(detector, piece, maxOrder, detectedOrder);
-    const int order = orderWithinChannels(detected, inputs);
-    if (order != detected)
-        detectedOrder = order;
+    const int order = detectAndPublishOrder(detector, piece, maxOrder, inputs, detectedOrder);
 
     for (int ch = inputs; ch < numChannels; ++ch)
         piece.clear(ch, 0, numSamples);

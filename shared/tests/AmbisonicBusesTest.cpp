@@ -1,4 +1,5 @@
 #include "zu/AmbisonicBuses.h"
+#include "zu/Acn.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ std::vector<int> ordersOf(const juce::Array<zu::BusProperties>& buses)
 {
     std::vector<int> orders;
     for (const auto& bus : buses)
-        orders.push_back((int)std::lround(std::sqrt((double)bus.defaultLayout.size())) - 1);
+        orders.push_back(zu::orderForChannels(bus.defaultLayout.size()));
     return orders;
 }
 

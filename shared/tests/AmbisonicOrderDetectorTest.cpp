@@ -1,4 +1,5 @@
 #include "zu/AmbisonicOrderDetector.h"
+#include "zu/Acn.h"
 #include "zu/testing/Signals.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,8 @@ juce::AudioBuffer<SampleType> blockWithOrders(int numChannels, const std::vector
     juce::AudioBuffer<SampleType> noise(1, numSamples);
     std::uint32_t seed = 1;
     for (int order : orders)
-        for (int acn = order * order; acn < (order + 1) * (order + 1) && acn < numChannels; ++acn)
+        for (int acn = zu::channelsForOrder(order - 1);
+             acn < zu::channelsForOrder(order) && acn < numChannels; ++acn)
         {
             zu::testing::fillNoise(noise, SampleType(0.5), seed++);
             buffer.copyFrom(acn, 0, noise, 0, 0, numSamples);

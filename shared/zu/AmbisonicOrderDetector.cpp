@@ -1,4 +1,5 @@
 #include "zu/AmbisonicOrderDetector.h"
+#include "zu/Acn.h"
 #include "zu/Lanes.h"
 
 #include <cmath>
@@ -85,8 +86,7 @@ void prepareOrderDetector(AmbisonicOrderDetector& detector, double sampleRate, i
 template <typename SampleType>
 int detectAmbisonicOrder(AmbisonicOrderDetector& detector, const juce::AudioBuffer<SampleType>& buffer)
 {
-    const int cap =
-        juce::jmin(highestOrder, (int)std::floor(std::sqrt((double)buffer.getNumChannels()) - 1.0));
+    const int cap = juce::jmin(highestOrder, orderForChannels(buffer.getNumChannels()));
 
     if (cap < detector.detectedOrder)
         detector.detectedOrder = cap;
@@ -128,9 +128,10 @@ int detectAmbisonicOrder(AmbisonicOrderDetector& detector, const juce::AudioBuff
         // of degree -n, 0 and +n of each.
         SampleType levels[2][4] = {};
         const int next = n + 1;
-        levelsOf(buffer, {n * n, n * n + n, n * n + 2 * n, next * next}, levels[0]);
+        levelsOf(buffer, {channelOf(n, -n), channelOf(n, 0), channelOf(n, n), channelOf(next, -next)},
+                 levels[0]);
         if (next <= cap)
-            levelsOf(buffer, {next * next + next, next * next + 2 * next, -1, -1}, levels[1]);
+            levelsOf(buffer, {channelOf(next, 0), channelOf(next, next), -1, -1}, levels[1]);
         const SampleType sums[2] = {levels[0][0] + levels[0][1] + levels[0][2],
                                     levels[0][3] + levels[1][0] + levels[1][1]};
 

@@ -38,8 +38,8 @@ inline constexpr float equaliserOrderDetectionHoldMs = 200.0f;
 void prepareOrderDetector(AmbisonicOrderDetector& detector, double sampleRate, int blockSize,
                           float holdMs = orderDetectionHoldMs);
 
-/** The effective order of the block, never above floor(sqrt(channels) - 1)
-    nor above 10: the levels of orders 0 and 1 decide whether the block is
+/** The effective order of the block, never above the order its channels
+    carry (orderForChannels) nor above 10: the levels of orders 0 and 1 decide whether the block is
     silent (then the last order stays); from order 2 up, the components of
     degree -n, 0 and +n decide, and two silent orders in a row end the search
     two orders below. Reads the buffer only. */

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zu/Acn.h"
 #include "zu/AmbisonicBuses.h"
 #include "zu/AmbisonicOrderDetector.h"
 #include "zu/BlockSlicer.h"
@@ -35,7 +36,16 @@ int detectAndPublishOrder(AmbisonicOrderDetector& detector, const juce::AudioBuf
     return order;
 }
 
-/** Channels of an order: (order + 1)^2, none for a negative order. */
-constexpr int channelsForOrder(int order) { return order < 0 ? 0 : (order + 1) * (order + 1); }
+/** As above, and also limited to the order the input's first inputChannels
+    channels carry: the order that is published and returned. Audio thread. */
+template <typename SampleType>
+int detectAndPublishOrder(AmbisonicOrderDetector& detector, const juce::AudioBuffer<SampleType>& block,
+                          int maxOrder, int inputChannels, std::atomic<int>& published)
+{
+    const int order =
+        orderWithinChannels(juce::jmin(detectAmbisonicOrder(detector, block), maxOrder), inputChannels);
+    published.store(order);
+    return order;
+}
 
 } // namespace zu

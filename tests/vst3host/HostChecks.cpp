@@ -1,5 +1,6 @@
 #include "HostChecks.h"
 #include "RawArrangements.h"
+#include "zu/Acn.h"
 
 #include <cmath>
 #include <complex>
@@ -375,8 +376,7 @@ juce::String checkBinauralChannels(juce::AudioPluginInstance& plugin, double sam
 
     for (int k = 0; k < inputs; ++k)
     {
-        const int degree = (int)std::floor(std::sqrt((double)k));
-        const double sign = k - degree * (degree + 1) < 0 ? -1.0 : 1.0;
+        const double sign = zu::leftRightSign(k);
         const auto left = spectrum(0, k);
         const auto right = spectrum(1, k);
         if (std::abs(left) < 1.0e-6)

@@ -1,4 +1,5 @@
 #include "SphericalHarmonics.h"
+#include "zu/Acn.h"
 #include "zu/testing/Ambisonics.h"
 
 #include <gtest/gtest.h>
@@ -81,9 +82,9 @@ TEST(SphericalHarmonics, SquaresOfEachDegreeSumToOneInEveryDirection)
         for (int n = 0; n <= 10; ++n)
         {
             double sum = 0.0;
-            for (int i = n * n; i < (n + 1) * (n + 1); ++i)
+            for (int i = zu::channelsForOrder(n - 1); i < zu::channelsForOrder(n); ++i)
             {
-                EXPECT_EQ(degreeOfChannel(i), n);
+                EXPECT_EQ(zu::orderOfChannel(i), n);
                 sum += (double)harmonics[(size_t)i] * harmonics[(size_t)i];
             }
             EXPECT_NEAR(sum, 1.0, 1e-5) << "degree " << n;

@@ -1,4 +1,5 @@
 #include "TapDelayLine.h"
+#include "zu/Acn.h"
 #include "zu/testing/AllocationGuard.h"
 #include "zu/testing/Signals.h"
 
@@ -20,7 +21,7 @@ template <typename T = float>
 TapDelayLine<T> makeLine(int order, float timeMs, float gainDb, float feedbackDb, float dryGain = 0.0f)
 {
     TapDelayLine<T> line;
-    line.prepare({rate, (juce::uint32)maxBlock, (juce::uint32)((order + 1) * (order + 1))});
+    line.prepare({rate, (juce::uint32)maxBlock, (juce::uint32)zu::channelsForOrder(order)});
     line.order = order;
     line.gainDb = gainDb;
     line.feedbackDb = feedbackDb;

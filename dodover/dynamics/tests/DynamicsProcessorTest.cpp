@@ -1,4 +1,5 @@
 #include "DynamicsTestRig.h"
+#include "zu/Acn.h"
 #include "zu/testing/AllocationGuard.h"
 #include "zu/testing/HostPresets.h"
 #include "zu/testing/ProcessorRuns.h"
@@ -233,9 +234,8 @@ TYPED_TEST(DynamicsProcessor, OnlyTheWChannelDrivesTheDetector)
 // at degrees -n, 0 and +n.
 bool examinedByOrderDetector(int channel)
 {
-    const int n = (int)std::sqrt((double)channel);
-    const int m = channel - n * n;
-    return n < 2 || m == 0 || m == n || m == 2 * n;
+    const int n = zu::orderOfChannel(channel), m = zu::degreeOfChannel(channel);
+    return n < 2 || m == -n || m == 0 || m == n;
 }
 
 TYPED_TEST(DynamicsProcessor, AppliesOneGainToTheDetectedOrderAndOnlyTheInputGainAbove)

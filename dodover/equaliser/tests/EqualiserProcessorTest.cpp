@@ -1,4 +1,5 @@
 #include "ZuzoDeAudioProcessor.h"
+#include "zu/Acn.h"
 #include "zu/testing/AllocationGuard.h"
 #include "zu/testing/Cookbook.h"
 #include "zu/testing/HostPresets.h"
@@ -275,13 +276,13 @@ TEST_F(EqualiserProcessor, FirstOrderInputFiltersFourChannelsAndOnlyScalesTheRes
     auto buffer = noise(64, 512, 3);
     for (int order = 2; order <= 7; ++order)
         for (int degree : {-order, 0, order})
-            buffer.clear(order * order + order + degree, 0, 512);
+            buffer.clear(zu::channelOf(order, degree), 0, 512);
 
     processInBlocks(buffer, 512); // the gain ramps in the first block
     auto next = noise(64, 4096, 4);
     for (int order = 2; order <= 7; ++order)
         for (int degree : {-order, 0, order})
-            next.clear(order * order + order + degree, 0, 4096);
+            next.clear(zu::channelOf(order, degree), 0, 4096);
     const auto input = next;
     processInBlocks(next, 512);
 

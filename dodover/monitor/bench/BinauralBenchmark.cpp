@@ -15,6 +15,7 @@
 #include "BinauralDecoder.h"
 #include "EmbeddedHrirs.h"
 #include "Rera2zozadeAudioProcessor.h"
+#include "zu/Acn.h"
 #include "zu/testing/BlockCosts.h"
 #include "zu/testing/HostPresets.h"
 #include "zu/testing/Parameters.h"
@@ -197,7 +198,7 @@ struct PlainBinaural final : Subject
         {
             std::copy_n(buffer.getReadPointer(k), block, time.begin());
             fft->forward(time.data, spectrum.data);
-            auto& sum = zu::monitor::rightEarSign(k) < 0.0f ? negative : positive;
+            auto& sum = zu::leftRightSign(k) < 0 ? negative : positive;
             const auto* h = &responses[(size_t)k * bins];
             for (int b = 0; b < bins; ++b)
                 sum[(size_t)b] += spectrum[(size_t)b] * h[b];

@@ -1,6 +1,7 @@
 #include "EmbeddedHrirs.h"
 #include "HrtfStorage.h"
 #include "MonitorTestSupport.h"
+#include "zu/Acn.h"
 #include "zu/testing/AllocationGuard.h"
 #include "zu/testing/Rendering.h"
 #include "zu/testing/Signals.h"
@@ -99,7 +100,7 @@ TEST(Binaural, RightEarSignsNegateTheChannelsOfNegativeDegree)
 {
     std::vector<int> negated;
     for (int k = 0; k < 64; ++k)
-        if (rightEarSign(k) < 0.0f)
+        if (zu::leftRightSign(k) < 0)
             negated.push_back(k);
     const std::vector<int> expected{1,  4,  5,  9,  10, 11, 16, 17, 18, 19, 25, 26, 27, 28,
                                     29, 36, 37, 38, 39, 40, 41, 49, 50, 51, 52, 53, 54, 55};
@@ -247,7 +248,7 @@ TEST(Binaural, ASourceOnTheLeftIsLouderAndEarlierInTheLeftEarAtEveryOrder)
                                    {
                                        out = rendered;
                                        return matchesDirectConvolution(input, rendered, set,
-                                                                       (order + 1) * (order + 1));
+                                                                       zu::channelsForOrder(order));
                                    }));
         EXPECT_EQ(monitor->detectedOrder.load(), order);
         const double ild = 10.0 * std::log10(energy(out, 0) / energy(out, 1));
@@ -268,7 +269,7 @@ TEST(Binaural, ChannelsAtAndAboveTheDetectedOrderNeverReachTheEars)
     for (int n = 3; n <= 4; ++n)
         for (int m = -n + 1; m < n; ++m)
             if (m != 0)
-                dirty.copyFrom(n * n + n + m, 0, junk, n * n + n + m, 0, 2048);
+                dirty.copyFrom(zu::channelOf(n, m), 0, junk, zu::channelOf(n, m), 0, 2048);
 
     Binaural a, b;
     a.render(clean);

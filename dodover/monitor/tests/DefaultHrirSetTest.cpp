@@ -2,6 +2,7 @@
 #include "MonitorResources.h"
 #include "MonitorTestSupport.h"
 #include "SupportedRates.h"
+#include "zu/Acn.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ TEST(DefaultHrirSet, ThirtyFiveFilesOfTheSameDurationAtEveryRate)
     for (int order = 1; order <= 7; ++order)
         for (int rate : supportedSampleRates)
         {
-            const int channels = (order + 1) * (order + 1);
+            const int channels = zu::channelsForOrder(order);
             const auto wav = defaultHrirResource(order, rate);
             ASSERT_TRUE(wav.isValid()) << order << " " << rate;
             const auto* header = static_cast<const juce::uint8*>(wav.data);
@@ -121,7 +122,7 @@ TEST(DefaultHrirSet, AgreesWithThePublishedResponsesOfTheSameHead)
     for (int order = 1; order <= 3; ++order)
     {
         const auto published = publishedSet(order);
-        ASSERT_EQ(published.getNumChannels(), (order + 1) * (order + 1));
+        ASSERT_EQ(published.getNumChannels(), zu::channelsForOrder(order));
         const auto ours = readEmbeddedHrir(order, 48000);
         const auto publishedW = thirdOctaveLevels(published.getReadPointer(0), published.getNumSamples());
 

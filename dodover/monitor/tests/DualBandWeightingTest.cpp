@@ -1,6 +1,7 @@
 #include "monitor/DualBandWeighting.h"
 #include "MonitorTestSupport.h"
 #include "monitor/LoudspeakerLayouts.h"
+#include "zu/Acn.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +168,7 @@ TEST(DualBandWeighting, EveryChannelTakesTheWeightOfItsDegreeAtItsOrdersCrossove
             for (int m = -n; m <= n; ++m)
             {
                 const double gain =
-                    std::abs(dtft(out.getReadPointer(n * n + n + m), 4096, table.crossoverHz, fs));
+                    std::abs(dtft(out.getReadPointer(zu::channelOf(n, m)), 4096, table.crossoverHz, fs));
                 EXPECT_NEAR(gain, (1.0 - table.highBandWeights[(size_t)n]) / 2.0, 5e-4) << n << " " << m;
             }
     }

@@ -5,6 +5,7 @@
 
 #include "MonitorEditorFixture.h"
 #include "SofaTestSupport.h"
+#include "zu/Acn.h"
 
 #include "EmbeddedHrirs.h"
 #include "SupportedRates.h"
@@ -43,7 +44,7 @@ void writeSet(const juce::File& setsFolder, const juce::String& name, bool compl
         {
             if (!complete && order == HrtfStorage::highestOrder && rate == supportedSampleRates.back())
                 continue;
-            juce::AudioBuffer<float> responses((order + 1) * (order + 1), 8);
+            juce::AudioBuffer<float> responses(zu::channelsForOrder(order), 8);
             responses.clear();
             responses.setSample(0, 1, 0.5f);
             writeWav(setsFolder.getChildFile(name).getChildFile(HrtfStorage::fileNameFor(name, order, rate)),

@@ -1,6 +1,7 @@
 #include "HrtfSetWriter.h"
 #include "MonitorTestSupport.h"
 #include "SupportedRates.h"
+#include "zu/Acn.h"
 #include "zu/testing/Signals.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ using namespace zu::monitor::testing;
 
 juce::AudioBuffer<float> responses(int order, std::uint32_t seed)
 {
-    juce::AudioBuffer<float> set((order + 1) * (order + 1), 16);
+    juce::AudioBuffer<float> set(zu::channelsForOrder(order), 16);
     zu::testing::fillNoise(set, 0.5f, seed);
     return set;
 }

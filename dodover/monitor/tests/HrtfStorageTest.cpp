@@ -1,6 +1,7 @@
 #include "HrtfStorage.h"
 #include "EmbeddedHrirs.h"
 #include "MonitorTestSupport.h"
+#include "zu/Acn.h"
 #include "zu/testing/Signals.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ using namespace zu::monitor::testing;
 
 juce::AudioBuffer<float> responses(int order, int frames, std::uint32_t seed)
 {
-    juce::AudioBuffer<float> set((order + 1) * (order + 1), frames);
+    juce::AudioBuffer<float> set(zu::channelsForOrder(order), frames);
     zu::testing::fillNoise(set, 0.25f, seed);
     return set;
 }

@@ -2,6 +2,7 @@
 #include "SofaTestSupport.h"
 #include "SupportedRates.h"
 #include "monitor/sofa/SofaFile.h"
+#include "zu/Acn.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -47,7 +48,7 @@ TEST(KemarSetConversion, WritesFiftyFilesOfTheRightShape)
             std::unique_ptr<juce::AudioFormatReader> reader(
                 wav.createReaderFor(file.createInputStream().release(), true));
             ASSERT_NE(reader, nullptr);
-            EXPECT_EQ((int)reader->numChannels, (order + 1) * (order + 1));
+            EXPECT_EQ((int)reader->numChannels, zu::channelsForOrder(order));
             EXPECT_EQ(reader->sampleRate, (double)rate);
             EXPECT_EQ(reader->bitsPerSample, 24u);
             EXPECT_FALSE(reader->usesFloatingPointData);

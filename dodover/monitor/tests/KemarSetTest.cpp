@@ -1,5 +1,6 @@
 #include "KemarSetSupport.h"
 #include "MonitorTestSupport.h"
+#include "zu/Acn.h"
 #include "zu/testing/Ambisonics.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +16,6 @@ using namespace zu::monitor;
 using namespace zu::monitor::testing;
 
 const float crossovers[] = {690, 1250, 1831, 2423, 3022, 3610, 4203, 4877, 5481, 6086};
-
-// Mirroring through the median plane negates the harmonics of negative
-// degree m (those in sin(|m| azimuth)).
-double mirrorSign(int acn)
-{
-    const int n = (int)std::floor(std::sqrt((double)acn));
-    return acn - n * n - n < 0 ? -1.0 : 1.0;
-}
 
 struct Spectrum
 {
@@ -77,7 +70,7 @@ std::vector<DecodingError> decodingErrors(const juce::AudioBuffer<float>& set, i
             std::fill(decoded.begin(), decoded.end(), 0.0f);
             for (int c = 0; c < set.getNumChannels(); ++c)
             {
-                const auto gain = (float)(harmonics[(std::size_t)c] * (ear == 0 ? 1.0 : mirrorSign(c)));
+                const auto gain = (float)(harmonics[(std::size_t)c] * (ear == 0 ? 1 : zu::leftRightSign(c)));
                 const float* h = set.getReadPointer(c);
                 for (int t = 0; t < length; ++t)
                     decoded[(std::size_t)t] += gain * h[t];

@@ -1,5 +1,6 @@
 #include "monitor/LoudspeakerLayouts.h"
 #include "monitor/RealSphericalHarmonics.h"
+#include "zu/Acn.h"
 #include "zu/testing/Ambisonics.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,6 @@ namespace
 {
 
 using namespace zu::monitor;
-
-int channels(int order)
-{
-    return (order + 1) * (order + 1);
-}
 
 // Y: row c for ACN channel c, column p for loudspeaker p, from the test
 // suite's own encoder.
@@ -60,7 +56,8 @@ TEST(VirtualLoudspeakerLayouts, EachOrderHasItsCountMirrorsPolesRingAndPrecision
         const auto layout = loadVirtualLoudspeakerLayout(expected.order);
         ASSERT_TRUE(layout.isValid());
         ASSERT_EQ(layout.numLoudspeakers(), expected.loudspeakers);
-        EXPECT_EQ(layout.decoder.size(), (size_t)(expected.loudspeakers * channels(expected.order)));
+        EXPECT_EQ(layout.decoder.size(),
+                  (size_t)(expected.loudspeakers * zu::channelsForOrder(expected.order)));
 
         std::set<std::pair<float, float>> directions;
         for (const auto& d : layout.directions)
@@ -185,7 +182,7 @@ TEST(VirtualLoudspeakerLayouts, HighBandWeightsAreMaxREWeightsThatKeepTheEnergy)
             energy += (2 * n + 1) * (double)w[(size_t)n] * w[(size_t)n];
         }
         // Energy-preserving: c_N = sqrt((N+1)^2 / sum (2n+1) g_n^2) = -w_0.
-        EXPECT_NEAR(energy / ((order + 1) * (order + 1)), 1.0, 1e-5);
+        EXPECT_NEAR(energy / zu::channelsForOrder(order), 1.0, 1e-5);
     }
 }
 
@@ -253,7 +250,7 @@ TEST(RealSphericalHarmonics, MatchTheTextbookDefinitionUpToOrderTen)
     for (int i = 0; i < 40; ++i)
         directions.push_back({azimuth(random), std::asin(height(random)) * 180.0 / M_PI});
 
-    std::vector<double> values((size_t)channels(10));
+    std::vector<double> values((size_t)zu::channelsForOrder(10));
     for (const auto& [az, el] : directions)
     {
         evaluateRealHarmonics(az, el, 10, values.data());

@@ -1,5 +1,6 @@
 #include "MonitorTestSupport.h"
 #include "BinauralDecoder.h"
+#include "zu/Acn.h"
 #include "zu/testing/Ambisonics.h"
 #include "zu/testing/Parameters.h"
 #include "zu/testing/ProcessorRuns.h"
@@ -101,7 +102,7 @@ std::vector<double> convolveAndSum(const juce::AudioBuffer<float>& input, const 
     std::vector<double> out((size_t)n, 0.0);
     for (int k = 0; k < count; ++k)
     {
-        const double sign = rightEar ? rightEarSign(k) : 1.0;
+        const double sign = rightEar ? zu::leftRightSign(k) : 1;
         const float* x = input.getReadPointer(k);
         const float* h = set.getReadPointer(k);
         for (int i = 0; i < n; ++i)

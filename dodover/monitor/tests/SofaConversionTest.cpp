@@ -3,6 +3,7 @@
 #include "SofaTestSupport.h"
 #include "SupportedRates.h"
 #include "monitor/DualBandWeighting.h"
+#include "zu/Acn.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ TEST(SofaConversion, WritesFiftyFilesOfEachOrdersChannelsAtTheFilesLengthPerRate
         {
             const auto set = storage.read("quiet", order, rate);
             ASSERT_TRUE(set.has_value()) << order << " " << rate;
-            EXPECT_EQ(set->getNumChannels(), (order + 1) * (order + 1));
+            EXPECT_EQ(set->getNumChannels(), zu::channelsForOrder(order));
             EXPECT_EQ(set->getNumSamples(), length) << rate;
         }
 }

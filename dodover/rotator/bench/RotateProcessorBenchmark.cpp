@@ -9,6 +9,7 @@
 // and for 8192. Not run by CTest.
 
 #include "AmbiRotateAudioProcessor.h"
+#include "zu/Acn.h"
 #include "zu/testing/BlockCosts.h"
 #include "zu/testing/HostPresets.h"
 #include "zu/testing/Parameters.h"
@@ -77,11 +78,11 @@ struct ReferenceProduct
         const auto& matrix = engine.getCurrentMatrix();
         const int n = input.getNumSamples();
         for (int l = 0; l <= order; ++l)
-            for (int j = l * l; j < (l + 1) * (l + 1); ++j)
+            for (int j = zu::channelsForOrder(l - 1); j < zu::channelsForOrder(l); ++j)
             {
                 float* out = output.getWritePointer(j);
                 juce::FloatVectorOperations::clear(out, n);
-                for (int i = l * l; i < (l + 1) * (l + 1); ++i)
+                for (int i = zu::channelsForOrder(l - 1); i < zu::channelsForOrder(l); ++i)
                     juce::FloatVectorOperations::addWithMultiply(out, input.getReadPointer(i), matrix(j, i),
                                                                  n);
             }

@@ -4,6 +4,7 @@
 // time of one matrix rebuild.
 
 #include "engine/AmbiRotator.h"
+#include "zu/Acn.h"
 #include "zu/testing/Signals.h"
 
 #include <benchmark/benchmark.h>
@@ -26,7 +27,7 @@ void processBlock(benchmark::State& state)
 {
     const int order = (int)state.range(0), length = (int)state.range(1);
     const bool ramping = state.range(2) != 0;
-    const int channels = (order + 1) * (order + 1);
+    const int channels = zu::channelsForOrder(order);
 
     zu::AmbiRotator<float> rotator;
     rotator.setOrder(order, length);

@@ -1,5 +1,6 @@
 #include "engine/AmbiRotator.h"
 
+#include "zu/Acn.h"
 #include "zu/BlockSlicer.h"
 
 #include <cmath>
@@ -16,16 +17,11 @@ constexpr int widestBand = 2 * AmbiRotator<float>::maximumOrder + 1;
 // Matrix cells of a band: rows and columns l^2 .. l^2 + 2l.
 constexpr int bandStart(int l)
 {
-    return l * l;
+    return channelsForOrder(l - 1);
 }
 constexpr int bandEnd(int l)
 {
-    return (l + 1) * (l + 1);
-}
-
-int channelsOfOrder(int order)
-{
-    return order < 0 ? 0 : (int)std::pow(order + 1, 2);
+    return channelsForOrder(l);
 }
 
 // Offset of band l's cells in the recursion tables (bands from 2 up).
@@ -126,7 +122,7 @@ template <typename T>
 void AmbiRotator<T>::setOrder(int maxOrder, int maximumBlockSize)
 {
     matrixOrder = juce::jlimit(1, maximumOrder, maxOrder);
-    const int channels = channelsOfOrder(matrixOrder);
+    const int channels = channelsForOrder(matrixOrder);
     const int bandWidth = 2 * matrixOrder + 1;
 
     currentMatrix.resizeKeeping(channels, channels);
@@ -195,7 +191,7 @@ void AmbiRotator<T>::computeMatrix(float yaw, float pitch, float roll, int newOr
 
     // Cells outside the bands are 0 in both matrices, so copying the band
     // blocks copies the whole square.
-    for (int l = 0; bandStart(l) < channelsOfOrder(bands); ++l)
+    for (int l = 0; bandStart(l) < channelsForOrder(bands); ++l)
         for (int r = bandStart(l); r < bandEnd(l); ++r)
             std::copy(currentMatrix.row(r) + bandStart(l), currentMatrix.row(r) + bandEnd(l),
                       previousMatrix.row(r) + bandStart(l));
@@ -328,7 +324,7 @@ void AmbiRotator<T>::processPiece(juce::dsp::AudioBlock<T>& block) noexcept
 
     const int numSamples = (int)block.getNumSamples();
     const int numChannels = (int)block.getNumChannels();
-    const int numInputs = channelsOfOrder(juce::jmin(order, matrixOrder));
+    const int numInputs = channelsForOrder(juce::jmin(order, matrixOrder));
 
     if (changed)
         computeMatrix(targetYaw, targetPitch, targetRoll, order);

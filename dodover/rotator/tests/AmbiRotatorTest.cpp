@@ -1,4 +1,5 @@
 #include "engine/AmbiRotator.h"
+#include "zu/Acn.h"
 #include "zu/testing/AllocationGuard.h"
 #include "zu/testing/Ambisonics.h"
 #include "zu/testing/Signals.h"
@@ -27,11 +28,6 @@ const std::vector<Angles> angleTable = {
     {12.3f, -77.7f, 151.5f},  {170.1f, 44.4f, -5.6f},    {-33.3f, 179.9f, 99.9f}, {0.1f, -0.1f, 0.1f},
 };
 
-int channels(int order)
-{
-    return (order + 1) * (order + 1);
-}
-
 std::string describe(const Angles& a)
 {
     return "yaw " + std::to_string(a.yaw) + " pitch " + std::to_string(a.pitch) + " roll " +
@@ -53,7 +49,7 @@ void settle(AmbiRotator<T>& rotator, const Angles& a, int order)
 {
     setTargets(rotator, a);
     rotator.order = order;
-    juce::AudioBuffer<T> scratch(channels(order), 1);
+    juce::AudioBuffer<T> scratch(zu::channelsForOrder(order), 1);
     juce::dsp::AudioBlock<T> block(scratch);
     rotator.process(block);
 }
@@ -61,7 +57,7 @@ void settle(AmbiRotator<T>& rotator, const Angles& a, int order)
 // Band l of a matrix, in double.
 std::vector<std::vector<double>> band(const zu::FloatMatrix& m, int l)
 {
-    const int w = 2 * l + 1, s = l * l;
+    const int w = 2 * l + 1, s = zu::channelsForOrder(l - 1);
     std::vector<std::vector<double>> b((size_t)w, std::vector<double>((size_t)w));
     for (int r = 0; r < w; ++r)
         for (int c = 0; c < w; ++c)
@@ -111,7 +107,7 @@ TEST(SphericalHarmonicReference, IsSn3dAndStartsWithTheCartesianAxes)
         {
             double sum = 0.0;
             for (int m = -n; m <= n; ++m)
-                sum += y[(size_t)(n * n + n + m)] * y[(size_t)(n * n + n + m)];
+                sum += y[(size_t)zu::channelOf(n, m)] * y[(size_t)zu::channelOf(n, m)];
             EXPECT_NEAR(sum, 1.0, 1e-9) << "order " << n;
         }
     }
@@ -138,7 +134,7 @@ TEST(AmbiRotator, RotatedPlaneWaveIsThePlaneWaveFromTheRotatedDirection)
     {
         AmbiRotator<float> rotator;
         rotator.setOrder(order, numSamples);
-        const int k = channels(order);
+        const int k = zu::channelsForOrder(order);
 
         for (const auto& a : angles)
         {
@@ -197,7 +193,7 @@ TEST(AmbiRotator, EveryBandIsAProperRotationAndNothingOutsideTheBandsIsWritten)
         for (int r = 0; r < m.getNumRows(); ++r)
             for (int c = 0; c < m.getNumColumns(); ++c)
             {
-                if ((int)std::sqrt(r) != (int)std::sqrt(c))
+                if (zu::orderOfChannel(r) != zu::orderOfChannel(c))
                 {
                     ASSERT_EQ(m(r, c), 0.0f) << "cell " << r << ", " << c;
                 }
@@ -313,15 +309,15 @@ TEST(AmbiRotator, AngleChangeRampsFromTheOldMatrixToTheNewOne)
             AmbiRotator<float> rotator;
             rotator.setOrder(order, length);
             settle(rotator, before, order);
-            juce::AudioBuffer<float> buffer(channels(order), length);
+            juce::AudioBuffer<float> buffer(zu::channelsForOrder(order), length);
 
             processImpulseColumn(rotator, buffer, column);
-            for (int row = 0; row < channels(order); ++row)
+            for (int row = 0; row < zu::channelsForOrder(order); ++row)
                 ASSERT_EQ(buffer.getSample(row, length - 1), oldMatrix(row, column)) << "steady before";
 
             setTargets(rotator, after);
             processImpulseColumn(rotator, buffer, column);
-            for (int row = 0; row < channels(order); ++row)
+            for (int row = 0; row < zu::channelsForOrder(order); ++row)
             {
                 const float g0 = oldMatrix(row, column), g1 = newMatrix(row, column);
                 ASSERT_EQ(buffer.getSample(row, 0), g0)
@@ -332,7 +328,7 @@ TEST(AmbiRotator, AngleChangeRampsFromTheOldMatrixToTheNewOne)
             }
 
             processImpulseColumn(rotator, buffer, column);
-            for (int row = 0; row < channels(order); ++row)
+            for (int row = 0; row < zu::channelsForOrder(order); ++row)
                 for (int s : {0, length - 1})
                     ASSERT_EQ(buffer.getSample(row, s), newMatrix(row, column)) << "after the ramp";
         }
@@ -354,13 +350,13 @@ TEST(AmbiRotator, TheRampMovesEveryCoefficientLinearly)
     settle(rotator, before, order);
     setTargets(rotator, after);
 
-    juce::AudioBuffer<float> buffer(channels(order), length);
-    for (int ch = 0; ch < channels(order); ++ch)
+    juce::AudioBuffer<float> buffer(zu::channelsForOrder(order), length);
+    for (int ch = 0; ch < zu::channelsForOrder(order); ++ch)
         juce::FloatVectorOperations::fill(buffer.getWritePointer(ch), float(input[(size_t)ch]), length);
     juce::dsp::AudioBlock<float> block(buffer);
     rotator.process(block);
 
-    for (int ch = 0; ch < channels(order); ++ch)
+    for (int ch = 0; ch < zu::channelsForOrder(order); ++ch)
         for (int s : {0, 256, 512, 768})
         {
             const double t = double(s) / length;
@@ -445,7 +441,7 @@ TEST(AmbiRotator, FloatAndDoubleSamplesAgree)
     twice.setOrder(order, length);
     single.order = twice.order = order;
 
-    juce::AudioBuffer<float> input(channels(order), length);
+    juce::AudioBuffer<float> input(zu::channelsForOrder(order), length);
     zu::testing::fillNoise(input, 1.0f, 21);
 
     for (const auto& a :
@@ -457,8 +453,8 @@ TEST(AmbiRotator, FloatAndDoubleSamplesAgree)
 
         juce::AudioBuffer<float> f;
         f.makeCopyOf(input);
-        juce::AudioBuffer<double> d(channels(order), length);
-        for (int ch = 0; ch < channels(order); ++ch)
+        juce::AudioBuffer<double> d(zu::channelsForOrder(order), length);
+        for (int ch = 0; ch < zu::channelsForOrder(order); ++ch)
             for (int s = 0; s < length; ++s)
                 d.setSample(ch, s, input.getSample(ch, s));
 
@@ -467,7 +463,7 @@ TEST(AmbiRotator, FloatAndDoubleSamplesAgree)
         single.process(fb);
         twice.process(db);
 
-        for (int ch = 0; ch < channels(order); ++ch)
+        for (int ch = 0; ch < zu::channelsForOrder(order); ++ch)
             for (int s = 0; s < length; ++s)
                 ASSERT_NEAR(f.getSample(ch, s), d.getSample(ch, s), 5e-5) << ch << " " << s;
     }

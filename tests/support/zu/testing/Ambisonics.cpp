@@ -1,4 +1,5 @@
 #include "zu/testing/Ambisonics.h"
+#include "zu/Acn.h"
 
 #include <cmath>
 
@@ -10,7 +11,7 @@ std::vector<double> encodeDirection(int order, const Vector3& d)
     const double azimuth = std::atan2(d[1], d[0]);
     const double sinElevation = std::max(-1.0, std::min(1.0, d[2]));
 
-    std::vector<double> y((size_t)((order + 1) * (order + 1)), 0.0);
+    std::vector<double> y((size_t)channelsForOrder(order), 0.0);
     for (int n = 0; n <= order; ++n)
         for (int m = -n; m <= n; ++m)
         {
@@ -21,7 +22,7 @@ std::vector<double> encodeDirection(int order, const Vector3& d)
             // std::assoc_legendre carries no Condon-Shortley phase.
             const double legendre = std::assoc_legendre((unsigned)n, (unsigned)a, sinElevation);
             const double trig = m < 0 ? std::sin(a * azimuth) : std::cos(a * azimuth);
-            y[(size_t)(n * n + n + m)] = norm * legendre * trig;
+            y[(size_t)channelOf(n, m)] = norm * legendre * trig;
         }
     return y;
 }
