@@ -44,7 +44,6 @@ ZuzoDeAudioProcessor::ZuzoDeAudioProcessor()
         bypassParams[(size_t)band] = parameters.getRawParameterValue(bandParameterID(band, bypassSuffix));
     }
     outputGainParam = parameters.getRawParameterValue(outputGainID);
-    bindParameterValues();
 
     // 200 points evenly spaced in ln f, computed in single precision.
     const float logLow = std::log(20.0f);
@@ -226,18 +225,6 @@ void ZuzoDeAudioProcessor::getStateInformation(juce::MemoryBlock& destination)
 void ZuzoDeAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
     restoreParameterState(parameters, data, sizeInBytes);
-    bindParameterValues();
-}
-
-void ZuzoDeAudioProcessor::bindParameterValues()
-{
-    for (int band = 0; band < numBands; ++band)
-    {
-        const auto n = (size_t)band;
-        frequencyValues[n].referTo(parameters.getParameterAsValue(bandParameterID(band, frequencySuffix)));
-        qValues[n].referTo(parameters.getParameterAsValue(bandParameterID(band, qSuffix)));
-        gainValues[n].referTo(parameters.getParameterAsValue(bandParameterID(band, gainSuffix)));
-    }
 }
 
 void ZuzoDeAudioProcessor::computeResponseCurve()

@@ -21,9 +21,8 @@ namespace zu::equaliser
     Whenever a band setting changes, all bands are designed again and each
     band's filter glides to its new section. The processor also keeps what
     the editor draws: the response curve (computeResponseCurve(), message
-    thread), the input and output spectra, and juce::Value objects bound to
-    each band's frequency, Q and gain. Audio thread: processBlock and what it
-    calls; prepareToPlay and reset while the host does not process. */
+    thread) and the input and output spectra. Audio thread: processBlock and
+    what it calls; prepareToPlay and reset while the host does not process. */
 class ZuzoDeAudioProcessor final : public juce::AudioProcessor
 {
 public:
@@ -71,7 +70,6 @@ public:
     std::atomic<bool> analyserEnabled{false};
 
     std::atomic<int> detectedOrder{7};
-    std::array<juce::Value, equaliser::numBands> frequencyValues, qValues, gainValues;
 
     int maxOrder = 0;
     bool isReaperHost = false;
@@ -81,7 +79,6 @@ private:
     void updateBandCoefficients();
     bool bandParametersChanged();
     void forgetBandDesigns();
-    void bindParameterValues();
     BandSettings currentSettings(int band) const;
 
     // The rate of the designs; the analysers' until the first prepareToPlay.

@@ -393,19 +393,12 @@ TEST_F(EqualiserProcessor, StateRoundTripsAndForeignBlocksAreIgnored)
     EXPECT_EQ(plainValue(processor.parameters, "EQ7_type"), 5.0f);
     EXPECT_EQ(plainValue(processor.parameters, "outputGain"), -3.0f);
 
-    // The value objects follow the restored tree and drive the parameters.
-    EXPECT_NEAR((float)processor.frequencyValues[3].getValue(), 777.0f, 1e-3f);
-    processor.gainValues[3] = 4.5f;
-    EXPECT_NEAR(plainValue(processor.parameters, "EQ3_dBgain"), 4.5f, 1e-4f);
-
     juce::XmlElement foreign("zqGateParams");
     foreign.createNewChildElement("PARAM")->setAttribute("id", "EQ3_freq");
     juce::MemoryBlock gateBlock;
     juce::AudioProcessor::copyXmlToBinary(foreign, gateBlock);
     processor.setStateInformation(gateBlock.getData(), (int)gateBlock.getSize());
     EXPECT_NEAR(plainValue(processor.parameters, "EQ3_freq"), 777.0f, 1e-3f);
-    processor.frequencyValues[3] = 900.0f;
-    EXPECT_NEAR(plainValue(processor.parameters, "EQ3_freq"), 900.0f, 1e-3f);
 }
 
 TEST_F(EqualiserProcessor, FeedsTheAnalysersOnlyWhileAnEditorAsksForThem)
