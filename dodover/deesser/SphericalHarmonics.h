@@ -3,13 +3,6 @@
 namespace zu::deesser
 {
 
-/** The real spherical harmonics of a direction, ACN order, SN3D, without the
-    Condon-Shortley phase, for all degrees 0 to order: (order + 1)^2 values
-    into destination. Azimuth and elevation in degrees; azimuth 0 looks to
-    the front, 90 to the side of channel 1, elevation 90 straight up. Never
-    throws; allocation-free. */
-void computeHarmonics(float azimuthDegrees, float elevationDegrees, int order, float* destination);
-
 /** Multiplies each of the first (order + 1)^2 values by sqrt(2n + 1), n the
     degree of its channel: SN3D to N3D. */
 void sn3dToN3d(float* values, int order);

@@ -1,6 +1,7 @@
 #include "VirtualMicrophone.h"
 #include "SphericalHarmonics.h"
 #include "zu/Acn.h"
+#include "zu/RealSphericalHarmonics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,7 @@ VirtualMicrophone::VirtualMicrophone(int maxOrderToUse)
       previousCoefficients((size_t)channelsForOrder(maxOrder), 0.0f),
       referenceHarmonics((size_t)channelsForOrder(maxOrder), 0.0f)
 {
-    computeHarmonics(0.0f, 0.0f, maxOrder, referenceHarmonics.data());
+    evaluateRealHarmonics(0.0, 0.0, maxOrder, referenceHarmonics.data());
     sn3dToN3d(referenceHarmonics.data(), maxOrder);
 }
 
@@ -70,7 +71,7 @@ void VirtualMicrophone::computeBeamCoefficients(float azimuthDegrees, float elev
                                                 float* destination) const
 {
     const int used = channelsForOrder(order);
-    computeHarmonics(azimuthDegrees, elevationDegrees, order, destination);
+    evaluateRealHarmonics(azimuthDegrees, elevationDegrees, order, destination);
     sn3dToN3d(destination, order);
 
     const float norm = beamNormalisation();

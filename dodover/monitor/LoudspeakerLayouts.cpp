@@ -1,7 +1,7 @@
 #include "monitor/LoudspeakerLayouts.h"
 #include "monitor/MonitorResources.h"
-#include "monitor/RealSphericalHarmonics.h"
 #include "zu/Acn.h"
+#include "zu/RealSphericalHarmonics.h"
 
 #include <algorithm>
 #include <charconv>

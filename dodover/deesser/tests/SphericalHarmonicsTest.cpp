@@ -1,5 +1,6 @@
 #include "SphericalHarmonics.h"
 #include "zu/Acn.h"
+#include "zu/RealSphericalHarmonics.h"
 #include "zu/testing/Ambisonics.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ TEST(SphericalHarmonics, MatchTheClosedFormsUpToThirdOrder)
     for (const auto d : directions)
     {
         std::array<float, 16> harmonics{};
-        computeHarmonics(d.azimuth, d.elevation, 3, harmonics.data());
+        zu::evaluateRealHarmonics(d.azimuth, d.elevation, 3, harmonics.data());
         const auto expected = closedForms(d);
         for (int i = 0; i < 16; ++i)
             EXPECT_NEAR(harmonics[(size_t)i], expected[(size_t)i], 2e-6)
@@ -65,7 +66,7 @@ TEST(SphericalHarmonics, MatchAnIndependentEncoderUpToTenthOrder)
     for (const auto d : directions)
     {
         std::array<float, 121> harmonics{};
-        computeHarmonics(d.azimuth, d.elevation, 10, harmonics.data());
+        zu::evaluateRealHarmonics(d.azimuth, d.elevation, 10, harmonics.data());
         const auto expected =
             zu::testing::encodeDirection(10, zu::testing::directionFromDegrees(d.azimuth, d.elevation));
         for (int i = 0; i < 121; ++i)
@@ -78,7 +79,7 @@ TEST(SphericalHarmonics, SquaresOfEachDegreeSumToOneInEveryDirection)
     for (const auto d : directions)
     {
         std::array<float, 121> harmonics{};
-        computeHarmonics(d.azimuth, d.elevation, 10, harmonics.data());
+        zu::evaluateRealHarmonics(d.azimuth, d.elevation, 10, harmonics.data());
         for (int n = 0; n <= 10; ++n)
         {
             double sum = 0.0;

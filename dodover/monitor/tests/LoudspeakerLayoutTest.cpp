@@ -1,6 +1,6 @@
 #include "monitor/LoudspeakerLayouts.h"
-#include "monitor/RealSphericalHarmonics.h"
 #include "zu/Acn.h"
+#include "zu/RealSphericalHarmonics.h"
 #include "zu/testing/Ambisonics.h"
 
 #include <gtest/gtest.h>
@@ -253,7 +253,7 @@ TEST(RealSphericalHarmonics, MatchTheTextbookDefinitionUpToOrderTen)
     std::vector<double> values((size_t)zu::channelsForOrder(10));
     for (const auto& [az, el] : directions)
     {
-        evaluateRealHarmonics(az, el, 10, values.data());
+        zu::evaluateRealHarmonics(az, el, 10, values.data());
         const auto expected = zu::testing::encodeDirection(10, zu::testing::directionFromDegrees(az, el));
         for (size_t c = 0; c < values.size(); ++c)
             EXPECT_NEAR(values[c], expected[c], 1e-10) << az << " " << el << " channel " << c;
