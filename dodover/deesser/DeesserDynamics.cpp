@@ -31,8 +31,7 @@ void DeesserDynamics::prepare(double newSampleRate, int maximumBlockSize)
 
 void DeesserDynamics::setParameters(float thresholdDb, float newRatio, float attackMs, float releaseMs)
 {
-    threshold = thresholdDb;
-    ratio = newRatio;
+    gainComputer = dynamics::CompressorGainComputer<float>(thresholdDb, 0.0f, newRatio);
     attackTime = attackMs;
     releaseTime = releaseMs;
     updateCoefficients();
@@ -69,8 +68,7 @@ void DeesserDynamics::process(const float* sidechain, int numSamples, float* gai
         rmsLevel = std::sqrt(meanSquare);
 
         const float level = gainToDecibels(rmsLevel);
-        const float compressed = level <= threshold ? level : threshold + (level - threshold) / ratio;
-        const float target = compressed - level;
+        const float target = gainComputer.outputLevelDb(level) - level;
 
         const float coefficient = reduction >= target ? attackCoefficient : releaseCoefficient;
         reduction = (1.0f - coefficient) * target + coefficient * reduction;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zu/dynamics/GainComputers.h"
+
 #include <vector>
 
 namespace zu::deesser
@@ -40,8 +42,7 @@ public:
 private:
     void updateCoefficients();
 
-    float threshold = -25.0f;
-    float ratio = 4.0f;
+    dynamics::CompressorGainComputer<float> gainComputer{-25.0f, 0.0f, 4.0f}; // hard knee
     float attackTime = 0.05f;
     float releaseTime = 0.1f;
     float attackCoefficient = 0.0f;

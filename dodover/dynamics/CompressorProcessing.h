@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dynamics/DynamicsRoad.h"
-#include "dynamics/GainComputers.h"
+#include "zu/dynamics/GainComputers.h"
 
 namespace zu::dynamics
 {

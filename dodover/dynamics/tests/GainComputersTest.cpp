@@ -1,4 +1,4 @@
-#include "dynamics/GainComputers.h"
+#include "zu/dynamics/GainComputers.h"
 
 #include <gtest/gtest.h>
 

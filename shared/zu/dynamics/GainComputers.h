@@ -56,7 +56,8 @@ private:
     L in dBFS, unity below the threshold, compression by the ratio above,
     joined by a quadratic knee centred on the threshold (Giannoulis, Massberg
     and Reiss, 2012). A knee of 0 dB holds only L = threshold, where the
-    curve is L. Pure. */
+    curve is L: the hard knee, threshold + (L - threshold) / ratio above it,
+    as the de-esser uses it. Pure. */
 template <typename Real>
 class CompressorGainComputer
 {
