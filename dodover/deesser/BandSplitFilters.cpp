@@ -37,21 +37,19 @@ void BandSplitFilters::forEachMultichannelFilter(Fn&& fn)
         fn(*filter);
 }
 
-void BandSplitFilters::prepare(double sampleRate, int maximumBlockSize, int numChannels)
+void BandSplitFilters::prepare(const juce::dsp::ProcessSpec& spec)
 {
     // Edges that never compare equal: the next update designs for this rate.
     lowEdge = highEdge = std::numeric_limits<float>::quiet_NaN();
 
-    if (filterSpec.sampleRate == sampleRate &&
-        filterSpec.maximumBlockSize == (juce::uint32)maximumBlockSize &&
-        filterSpec.numChannels == (juce::uint32)numChannels)
+    if (filterSpec.sampleRate == spec.sampleRate && filterSpec.maximumBlockSize == spec.maximumBlockSize &&
+        filterSpec.numChannels == spec.numChannels)
         return;
-    filterSpec = {sampleRate, (juce::uint32)maximumBlockSize, (juce::uint32)numChannels};
+    filterSpec = spec;
 
-    forEachMultichannelFilter([&](MultiChannelSmoothedIIRFilter& filter)
-                              { filter.prepare(sampleRate, maximumBlockSize, numChannels); });
+    forEachMultichannelFilter([&](MultiChannelSmoothedIIRFilter& filter) { filter.prepare(spec); });
 
-    const int rampLength = (int)std::nearbyint(sampleRate * referenceRampLength / referenceRate);
+    const int rampLength = (int)std::nearbyint(spec.sampleRate * referenceRampLength / referenceRate);
     for (auto* filter : {&sidechainLowPass, &sidechainHighPass})
     {
         filter->setRampLength(rampLength);

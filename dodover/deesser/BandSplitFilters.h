@@ -24,10 +24,10 @@ class BandSplitFilters
 public:
     BandSplitFilters();
 
-    /** Sizes the filters for numChannels channels (when rate, block size or
-        channels changed) and forgets the designed edges, so the next update()
-        designs for this rate even if the band stayed. */
-    void prepare(double sampleRate, int maximumBlockSize, int numChannels);
+    /** Sizes the filters for the spec (when rate, block size or channels
+        changed) and forgets the designed edges, so the next update() designs
+        for this rate even if the band stayed. */
+    void prepare(const juce::dsp::ProcessSpec& spec);
 
     /** Designs the filters of an edge that moved. */
     void update(float centreHz, float widthOctaves);

@@ -20,10 +20,10 @@ float smoothingCoefficient(double sampleRate, float timeMs)
 
 } // namespace
 
-void DeesserDynamics::prepare(double newSampleRate, int maximumBlockSize)
+void DeesserDynamics::prepare(const juce::dsp::ProcessSpec& spec)
 {
-    sampleRate = newSampleRate;
-    gainVector.assign((size_t)std::max(0, maximumBlockSize), 0.0f);
+    sampleRate = spec.sampleRate;
+    gainVector.assign((size_t)spec.maximumBlockSize, 0.0f);
     rmsCoefficient = smoothingCoefficient(sampleRate, detectorTimeMs);
     updateCoefficients();
     reset();

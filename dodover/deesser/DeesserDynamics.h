@@ -2,6 +2,8 @@
 
 #include "zu/dynamics/GainComputers.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <vector>
 
 namespace zu::deesser
@@ -16,9 +18,10 @@ namespace zu::deesser
 class DeesserDynamics
 {
 public:
-    /** Stores the rate, sizes the gains for the largest block, recomputes
-        the coefficients and resets. */
-    void prepare(double sampleRate, int maximumBlockSize);
+    /** Stores the rate, sizes the gains for the maximum block size,
+        recomputes the coefficients and resets. The sidechain is one channel:
+        spec's channel count is not used. */
+    void prepare(const juce::dsp::ProcessSpec& spec);
 
     /** One block's parameter set; recomputes the attack and release
         coefficients. */

@@ -72,8 +72,8 @@ void ZUdeesserAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlo
          {&lowBandBuffer, &lowBandScratch[0], &lowBandScratch[1], &midBandBuffer, &highBandBuffer})
         band->setSize(channels, maximumBlock);
 
-    bandFilters.prepare(sampleRate, maximumBlock, channels);
-    dynamics.prepare(sampleRate, maximumBlock);
+    bandFilters.prepare({sampleRate, (juce::uint32)maximumBlock, (juce::uint32)channels});
+    dynamics.prepare({sampleRate, (juce::uint32)maximumBlock, 1});
     meterRate = sampleRate;
     prepareFrame(detector, slicer, sampleRate, maximumBlock, channels);
     gainCopy.assign((size_t)maximumBlock, 0.0f);

@@ -114,7 +114,9 @@ void AmbiDelayAudioProcessor::prepareTaps(DelayTapSet<T>& taps, double sampleRat
 
         // The engine needs at least first order, even for a processor
         // without buses.
-        taps.rotators.add(new AmbiRotator<T>())->setOrder(juce::jmax(1, maxOrder), maxBlockSize);
+        auto* rotator = taps.rotators.add(new AmbiRotator<T>());
+        rotator->prepare(taps.lineSpec);
+        rotator->setOrder(juce::jmax(1, maxOrder));
     }
 
     taps.tapBuffer.setSize(channels, maxBlockSize);

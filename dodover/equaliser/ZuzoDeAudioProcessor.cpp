@@ -66,8 +66,10 @@ void ZuzoDeAudioProcessor::prepareToPlay(double newSampleRate, int samplesPerBlo
     forgetBandDesigns();
 
     const int channels = channelsForOrder(maxOrder);
+    const juce::dsp::ProcessSpec spec{newSampleRate, (juce::uint32)effectiveBlockSize(samplesPerBlock),
+                                      (juce::uint32)channels};
     for (auto& filter : bandFilters)
-        filter.prepare(newSampleRate, samplesPerBlock, channels);
+        filter.prepare(spec);
     appliedOrder = -2; // the first block sets the active groups
 
     inputAnalyser.prepare(newSampleRate);

@@ -91,7 +91,8 @@ void AmbiRotateAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBl
     lastSampleRate = sampleRate;
 
     detectedOrder = maxOrder;
-    rotator.setOrder(maxOrder, maximumBlock);
+    rotator.prepare({sampleRate, (juce::uint32)maximumBlock, (juce::uint32)channelsForOrder(maxOrder)});
+    rotator.setOrder(maxOrder);
     bindAngleValues();
 
     hasTrackedAngles = false;

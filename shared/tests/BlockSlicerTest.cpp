@@ -38,7 +38,7 @@ TEST(BlockSlicer, LongBlocksArePreparedSizePiecesWithTheSameResult)
     reference(whole);
 
     zu::BlockSlicer<float> slicer;
-    slicer.prepare(64, 512);
+    slicer.prepare({48000.0, 512, 64});
     juce::AudioBuffer<float> sliced(input);
     Integrator integrator(64);
     {
@@ -56,7 +56,7 @@ TEST(BlockSlicer, LongBlocksArePreparedSizePiecesWithTheSameResult)
 TEST(BlockSlicer, BlocksWithinThePreparedSizeGoThroughAsTheyAre)
 {
     zu::BlockSlicer<float> slicer;
-    slicer.prepare(16, 512);
+    slicer.prepare({48000.0, 512, 16});
     for (int length : {0, 1, 511, 512})
     {
         juce::AudioBuffer<float> block(16, length);
@@ -69,7 +69,7 @@ TEST(BlockSlicer, BlocksWithinThePreparedSizeGoThroughAsTheyAre)
 TEST(BlockSlicer, WideBuffersKeepTheirExtraChannelsInPieces)
 {
     zu::BlockSlicer<float> slicer;
-    slicer.prepare(4, 8);
+    slicer.prepare({48000.0, 8, 4});
     juce::AudioBuffer<float> block(6, 20);
     block.clear();
     for (int ch = 0; ch < 6; ++ch)
@@ -88,7 +88,7 @@ TEST(BlockSlicer, WideBuffersKeepTheirExtraChannelsInPieces)
 TEST(BlockSlicer, NoAnnouncedBlockSizeStillSlices)
 {
     zu::BlockSlicer<float> slicer;
-    slicer.prepare(2, 0);
+    slicer.prepare({48000.0, 0, 2});
     EXPECT_EQ(slicer.getMaximumBlockSize(), zu::effectiveBlockSize(0));
     juce::AudioBuffer<float> block(2, 3 * slicer.getMaximumBlockSize());
     int calls = 0;

@@ -99,7 +99,7 @@ TEST(MultiChannelSmoothedIIRFilter, MatchesAScalarFilterPerChannelForAnyWidthAnd
     {
         MultiChannelSmoothedIIRFilter filter;
         setDesign(filter, peak2k);
-        filter.prepare(rate, 256, 121);
+        filter.prepare({rate, 256, 121});
 
         auto buffer = noise(channels, 3000, (std::uint32_t)channels);
         auto expected = buffer;
@@ -123,7 +123,7 @@ TEST(MultiChannelSmoothedIIRFilter, NeverWritesPastTheBuffersChannels)
 {
     MultiChannelSmoothedIIRFilter filter;
     setDesign(filter, lowPass1k);
-    filter.prepare(rate, 128, 8);
+    filter.prepare({rate, 128, 8});
 
     // Five channels seen by the filter, three more behind them in memory.
     auto storage = noise(8, 128, 3);
@@ -150,7 +150,7 @@ TEST(MultiChannelSmoothedIIRFilter, FiltersOnlyTheActiveGroups)
     {
         MultiChannelSmoothedIIRFilter filter;
         setDesign(filter, lowPass1k);
-        filter.prepare(rate, 512, 64);
+        filter.prepare({rate, 512, 64});
 
         auto buffer = noise(64, 1536, 11);
         const auto input = buffer;
@@ -185,7 +185,7 @@ TEST(MultiChannelSmoothedIIRFilter, ComesToRestOnTheIdentityWithAnEmptyState)
 {
     MultiChannelSmoothedIIRFilter filter;
     setDesign(filter, peak2k);
-    filter.prepare(rate, 512, 8);
+    filter.prepare({rate, 512, 8});
     auto buffer = noise(8, 512, 5);
     filter.process(buffer);
     EXPECT_FALSE(filter.passesUnchanged());
@@ -242,7 +242,7 @@ TEST(MultiChannelSmoothedIIRFilter, GivesTheTextbookResponsesAtTellingFrequencie
     {
         MultiChannelSmoothedIIRFilter filter;
         setDesign(filter, c.design);
-        filter.prepare(rate, 4800, 4);
+        filter.prepare({rate, 4800, 4});
 
         juce::AudioBuffer<float> buffer(4, 48000);
         for (int ch = 0; ch < 4; ++ch)
@@ -262,7 +262,7 @@ TEST(MultiChannelSmoothedIIRFilter, GivesTheTextbookResponsesAtTellingFrequencie
     // The notch removes its centre frequency.
     MultiChannelSmoothedIIRFilter notch;
     setDesign(notch, cookbookBiquad(CookbookType::notch, rate, 1000, 2));
-    notch.prepare(rate, 48000, 1);
+    notch.prepare({rate, 48000, 1});
     juce::AudioBuffer<float> buffer(1, 48000);
     zu::testing::fillSine(buffer, 0, 1000, rate, 0.25f);
     notch.process(buffer);
@@ -293,7 +293,7 @@ TEST(MultiChannelSmoothedIIRFilter, GlidesThroughGainAndZerosNotThroughCoefficie
 {
     MultiChannelSmoothedIIRFilter filter;
     setNormalised(filter, {1, -1, 0.25f, 0, 0}); // double zero at 0.5
-    filter.prepare(rate, 2048, 1);
+    filter.prepare({rate, 2048, 1});
 
     // To gain 3 with a double zero at -0.5: halfway the zeros meet at 0, so
     // b1 and b2 pass through 0, where the coefficients' midpoint would be 0.5.
@@ -315,7 +315,7 @@ TEST(MultiChannelSmoothedIIRFilter, GlidesThroughThePoles)
 {
     MultiChannelSmoothedIIRFilter filter;
     setNormalised(filter, {1, 0, 0, -1, 0.25f}); // double pole at 0.5
-    filter.prepare(rate, 2048, 1);
+    filter.prepare({rate, 2048, 1});
     setNormalised(filter, {1, 0, 0, 1, 0.25f}); // double pole at -0.5
 
     // Halfway both poles are at 0: the impulse does not ring on (a2 = 0.25
@@ -333,7 +333,7 @@ TEST(MultiChannelSmoothedIIRFilter, TheGlideEndsExactlyOnTheTargetAtSample1025)
 {
     MultiChannelSmoothedIIRFilter filter;
     setNormalised(filter, {0.5f, 0.2f, 0.1f, 0, 0});
-    filter.prepare(rate, 4096, 4);
+    filter.prepare({rate, 4096, 4});
 
     const std::array<float, 5> target{1.5f, -0.7f, 0.3f, 0, 0};
     setNormalised(filter, target);
@@ -361,7 +361,7 @@ TEST(MultiChannelSmoothedIIRFilter, RestatingTheSameCoefficientsStartsNoGlide)
 {
     MultiChannelSmoothedIIRFilter filter;
     setDesign(filter, lowPass1k);
-    filter.prepare(rate, 512, 4);
+    filter.prepare({rate, 512, 4});
 
     setDesign(filter, lowPass1k);
     processSilence(filter, 16);
@@ -376,7 +376,7 @@ TEST(MultiChannelSmoothedIIRFilter, AChangeMidGlideContinuesFromTheRootsReached)
 {
     MultiChannelSmoothedIIRFilter filter;
     setNormalised(filter, {1, -1, 0.25f, 0, 0}); // double zero at 0.5
-    filter.prepare(rate, 4096, 1);
+    filter.prepare({rate, 4096, 1});
 
     setNormalised(filter, {1, 1, 0.25f, 0, 0}); // towards -0.5
     processSilence(filter, 512);                // zeros now at 0
@@ -398,7 +398,7 @@ TEST(MultiChannelSmoothedIIRFilter, ResetDuringAGlideSnapsToTheTarget)
 {
     MultiChannelSmoothedIIRFilter filter;
     setNormalised(filter, {1, -1, 0.25f, 0, 0});
-    filter.prepare(rate, 2048, 1);
+    filter.prepare({rate, 2048, 1});
     setNormalised(filter, {2, 0, 0, 0, 0});
     processSilence(filter, 100);
     ASSERT_TRUE(filter.isGliding());
@@ -420,7 +420,7 @@ TEST(MultiChannelSmoothedIIRFilter, GlidesToSectionsWithAZeroConstantTermWithout
 
     MultiChannelSmoothedIIRFilter filter;
     setDesign(filter, peak2k);
-    filter.prepare(rate, 512, 4);
+    filter.prepare({rate, 512, 4});
     setNormalised(filter, normalised);
     auto buffer = noise(4, 2048, 8);
     for (int start = 0; start < 2048; start += 512)
@@ -439,7 +439,7 @@ TEST(MultiChannelSmoothedIIRFilter, NonFiniteValuesNeverStick)
 {
     MultiChannelSmoothedIIRFilter filter;
     setDesign(filter, lowPass1k);
-    filter.prepare(rate, 256, 4);
+    filter.prepare({rate, 256, 4});
 
     // A NaN and an infinity in the input poison their own lanes for one block only.
     auto buffer = noise(4, 256, 1);
@@ -471,7 +471,7 @@ TEST(MultiChannelSmoothedIIRFilter, FlushesDenormalsAndRestoresTheControlWord)
     MultiChannelSmoothedIIRFilter filter;
     // A slowly decaying resonance whose tail runs down through the denormal range.
     setNormalised(filter, {1, 0, 0, -1.98f, 0.9801f});
-    filter.prepare(rate, 8192, 4);
+    filter.prepare({rate, 8192, 4});
 
     const unsigned int before = _mm_getcsr();
     juce::AudioBuffer<float> buffer(4, 8192);
@@ -496,7 +496,7 @@ TEST(MultiChannelSmoothedIIRFilter, ProcessesAndGlidesWithoutAllocating)
 {
     MultiChannelSmoothedIIRFilter filter;
     setDesign(filter, lowPass1k);
-    filter.prepare(rate, 512, 121);
+    filter.prepare({rate, 512, 121});
     auto buffer = noise(121, 512, 4);
     filter.setActiveChannels(64);
 

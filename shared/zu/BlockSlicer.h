@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 namespace zu
 {
@@ -24,10 +25,12 @@ template <typename SampleType>
 class BlockSlicer
 {
 public:
-    void prepare(int numChannels, int maximumBlockSize)
+    /** Sizes the piece buffer for spec's channels and maximum block size (the
+        rate is not used). */
+    void prepare(const juce::dsp::ProcessSpec& spec)
     {
-        maxBlock = effectiveBlockSize(maximumBlockSize);
-        piece.setSize(juce::jmax(0, numChannels), maxBlock, false, true, false);
+        maxBlock = effectiveBlockSize((int)spec.maximumBlockSize);
+        piece.setSize(juce::jmax(0, (int)spec.numChannels), maxBlock, false, true, false);
         prepared = true;
     }
 

@@ -79,10 +79,11 @@ MultiChannelSmoothedIIRFilter::MultiChannelSmoothedIIRFilter()
 
 MultiChannelSmoothedIIRFilter::~MultiChannelSmoothedIIRFilter() = default;
 
-void MultiChannelSmoothedIIRFilter::prepare(double sampleRate, int maximumBlockSize, int numChannels)
+void MultiChannelSmoothedIIRFilter::prepare(const juce::dsp::ProcessSpec& processSpec)
 {
-    const int groups = groupsFor(numChannels);
-    spec = {sampleRate, (juce::uint32)effectiveBlockSize(maximumBlockSize), (juce::uint32)groups};
+    const int groups = groupsFor((int)processSpec.numChannels);
+    spec = {processSpec.sampleRate, (juce::uint32)effectiveBlockSize((int)processSpec.maximumBlockSize),
+            (juce::uint32)groups};
     numActiveGroups = groups;
     reset();
 }

@@ -33,9 +33,10 @@ public:
     MultiChannelSmoothedIIRFilter();
     ~MultiChannelSmoothedIIRFilter();
 
-    /** The owner's preparation for up to numChannels channels: spec, active
-        groups for all of them, reset(). The coefficients are kept. */
-    void prepare(double sampleRate, int maximumBlockSize, int numChannels);
+    /** The owner's preparation for the rate, the maximum block size and up
+        to processSpec.numChannels channels: spec, active groups for all of
+        them, reset(). The coefficients are kept. */
+    void prepare(const juce::dsp::ProcessSpec& processSpec);
 
     /** Limits the processing to the groups that hold numChannels channels
         (for an order change: (order + 1)^2 channels), never more than were

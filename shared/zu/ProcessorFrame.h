@@ -21,7 +21,7 @@ void prepareFrame(AmbisonicOrderDetector& detector, BlockSlicer<SampleType>& sli
 {
     const int blockSize = effectiveBlockSize(hostBlockSize);
     prepareOrderDetector(detector, sampleRate, blockSize, holdMs);
-    slicer.prepare(numChannels, blockSize);
+    slicer.prepare({sampleRate, (juce::uint32)blockSize, (juce::uint32)juce::jmax(0, numChannels)});
 }
 
 /** Runs the detector on a block before the processor changes it and

@@ -36,7 +36,7 @@ TEST(BandSplitFilters, TheSidechainIsTheBandPassOfTheTwoEdges)
          {Case{44100, 5000, 1}, Case{48000, 1000, 0.1f}, Case{96000, 14000, 3}, Case{32000, 9000, 2}})
     {
         BandSplitFilters filters;
-        filters.prepare(c.rate, 256, 16);
+        filters.prepare({c.rate, 256, 16});
         filters.update(c.centre, c.width);
         filters.reset(16);
         const auto edges = filters.getEdges();
@@ -62,7 +62,7 @@ TEST(BandSplitFilters, SidechainGlidesLastAbout23MillisecondsAtEveryRate)
     for (const auto c : {Case{44100, 1024}, Case{48000, 1115}, Case{96000, 2229}, Case{22050, 512}})
     {
         BandSplitFilters filters;
-        filters.prepare(c.rate, 512, 4);
+        filters.prepare({c.rate, 512, 4});
         EXPECT_EQ(filters.getSidechainRampLength(), c.samples) << c.rate;
     }
 }
@@ -70,10 +70,10 @@ TEST(BandSplitFilters, SidechainGlidesLastAbout23MillisecondsAtEveryRate)
 TEST(BandSplitFilters, ANewRateRedesignsTheSameBand)
 {
     BandSplitFilters filters;
-    filters.prepare(44100.0, 256, 4);
+    filters.prepare({44100.0, 256, 4});
     filters.update(5000.0f, 1.0f);
     filters.reset(4);
-    filters.prepare(96000.0, 256, 4);
+    filters.prepare({96000.0, 256, 4});
     filters.update(5000.0f, 1.0f);
     filters.reset(4);
 

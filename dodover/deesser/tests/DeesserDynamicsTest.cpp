@@ -50,7 +50,7 @@ TEST(DeesserDynamics, SettlesOnTheGainComputersValue)
     for (const auto& c : cases)
     {
         DeesserDynamics dynamics;
-        dynamics.prepare(sampleRate, blockSize);
+        dynamics.prepare({sampleRate, (juce::uint32)blockSize, 1});
         dynamics.setParameters(c.threshold, c.ratio, 40.0f, 40.0f);
         // The single-precision detector settles within a few thousandths of a dB.
         const float gain = runSteady(dynamics, dbToAmplitude(c.level), 4.0);
@@ -65,7 +65,7 @@ TEST(DeesserDynamics, SettlesOnTheGainComputersValue)
 TEST(DeesserDynamics, RatioOneLeavesEverySampleAtUnity)
 {
     DeesserDynamics dynamics;
-    dynamics.prepare(sampleRate, blockSize);
+    dynamics.prepare({sampleRate, (juce::uint32)blockSize, 1});
     dynamics.setParameters(-90.0f, 1.0f, 5.0f, 5.0f);
 
     std::mt19937 rng(1);
@@ -85,7 +85,7 @@ TEST(DeesserDynamics, AttackAndReleaseFollowTheirTimeConstants)
 {
     const float attackMs = 20.0f, releaseMs = 150.0f;
     DeesserDynamics dynamics;
-    dynamics.prepare(sampleRate, blockSize);
+    dynamics.prepare({sampleRate, (juce::uint32)blockSize, 1});
 
     // Settle the detector at -15 dB without reduction, then ask for 4:1 at
     // -25 dB: the reduction heads for -7.5 dB.
@@ -104,7 +104,7 @@ TEST(DeesserDynamics, AttackAndReleaseFollowTheirTimeConstants)
 TEST(DeesserDynamics, ShortBlocksLeaveTheRestOfTheGainsAtZeroAndResetStartsFromUnity)
 {
     DeesserDynamics dynamics;
-    dynamics.prepare(sampleRate, blockSize);
+    dynamics.prepare({sampleRate, (juce::uint32)blockSize, 1});
     dynamics.setParameters(-40.0f, 10.0f, 5.0f, 5.0f);
     runSteady(dynamics, 0.5f, 1.0);
     EXPECT_LT(dynamics.getGains()[blockSize - 1], 0.1f);
@@ -132,7 +132,7 @@ TEST(DeesserDynamics, ShortBlocksLeaveTheRestOfTheGainsAtZeroAndResetStartsFromU
 TEST(DeesserDynamics, RecoversFromANonFiniteSidechain)
 {
     DeesserDynamics dynamics;
-    dynamics.prepare(sampleRate, blockSize);
+    dynamics.prepare({sampleRate, (juce::uint32)blockSize, 1});
     dynamics.setParameters(-25.0f, 4.0f, 40.0f, 40.0f);
     for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
     {
@@ -144,7 +144,7 @@ TEST(DeesserDynamics, RecoversFromANonFiniteSidechain)
 TEST(DeesserDynamics, ProcessingNeverAllocatesNorRunsPastThePreparedSize)
 {
     DeesserDynamics dynamics;
-    dynamics.prepare(sampleRate, blockSize);
+    dynamics.prepare({sampleRate, (juce::uint32)blockSize, 1});
     const std::vector<float> input((size_t)blockSize * 2, 0.25f);
     zu::testing::AllocationGuard guard;
     dynamics.process(input.data(), blockSize * 2);

@@ -69,7 +69,8 @@ struct ReferenceProduct
 {
     explicit ReferenceProduct(int blockSize) : output(zu::channelsForOrder(order), blockSize)
     {
-        engine.setOrder(order, blockSize);
+        engine.prepare({48000.0, (juce::uint32)blockSize, (juce::uint32)zu::channelsForOrder(order)});
+        engine.setOrder(order);
         engine.computeMatrix(yaw, pitch, roll, order);
     }
 

@@ -30,7 +30,8 @@ void processBlock(benchmark::State& state)
     const int channels = zu::channelsForOrder(order);
 
     zu::AmbiRotator<float> rotator;
-    rotator.setOrder(order, length);
+    rotator.prepare({48000.0, (juce::uint32)length, (juce::uint32)zu::channelsForOrder(order)});
+    rotator.setOrder(order);
     rotator.order = order;
     rotator.targetYaw = 30.0f;
     rotator.targetPitch = -20.0f;
@@ -64,7 +65,8 @@ void computeMatrix(benchmark::State& state)
 {
     const int order = (int)state.range(0);
     zu::AmbiRotator<float> rotator;
-    rotator.setOrder(order, 64);
+    rotator.prepare({48000.0, 64, (juce::uint32)zu::channelsForOrder(order)});
+    rotator.setOrder(order);
     float yaw = 0.0f;
     for (auto _ : state)
     {

@@ -114,12 +114,18 @@ AmbiRotator<T>::AmbiRotator()
     setRx(0.0f);
     setRy(0.0f);
     setRz(0.0f);
-    setOrder(1, 512);
+    setOrder(1);
     computeMatrix(0.0f, 0.0f, 0.0f, 1);
 }
 
 template <typename T>
-void AmbiRotator<T>::setOrder(int maxOrder, int maximumBlockSize)
+void AmbiRotator<T>::prepare(const juce::dsp::ProcessSpec& spec) noexcept
+{
+    capacity = effectiveBlockSize((int)spec.maximumBlockSize);
+}
+
+template <typename T>
+void AmbiRotator<T>::setOrder(int maxOrder)
 {
     matrixOrder = juce::jlimit(1, maximumOrder, maxOrder);
     const int channels = channelsForOrder(matrixOrder);
@@ -130,7 +136,6 @@ void AmbiRotator<T>::setOrder(int maxOrder, int maximumBlockSize)
     bandMatrix.resizeKeeping(bandWidth, bandWidth);
     previousBand.resizeKeeping(bandWidth, bandWidth);
 
-    capacity = effectiveBlockSize(maximumBlockSize);
     if (bandInputs.getNumChannels() != bandWidth)
         bandInputs.setSize(bandWidth, tileLength);
 

@@ -38,11 +38,17 @@ public:
     /** The highest order the engine rotates. */
     static constexpr int maximumOrder = 10;
 
+    /** Takes the maximum block size (512 for none, and until the first
+        call); longer blocks are rotated in pieces. The rate and the channel
+        count are not used: the channels follow setOrder(). Message thread
+        (prepareToPlay). */
+    void prepare(const juce::dsp::ProcessSpec& spec) noexcept;
+
     /** Sizes the matrices for order maxOrder (1 to maximumOrder; cells that existed
-        keep their values) and the work buffer for maxOrder and the given
-        block size (reallocated only when either changes), then rebuilds the
-        matrix from the targets and `order`. Message thread (prepareToPlay). */
-    void setOrder(int maxOrder, int maximumBlockSize);
+        keep their values) and the work buffer for it (reallocated only when it
+        changes), then rebuilds the matrix from the targets and `order`.
+        Message thread (prepareToPlay). */
+    void setOrder(int maxOrder);
 
     /** Rebuilds bands 0 to order from angles in degrees, after keeping the
         matrix in use as the start of a ramp. The targets, the last angles
@@ -105,7 +111,7 @@ private:
     int matrixOrder = 0;
 
     FloatMatrix currentMatrix, previousMatrix, bandMatrix, previousBand;
-    int capacity = 0; // the prepared block size; longer blocks go in pieces
+    int capacity = 512; // the prepared block size; longer blocks go in pieces
 
     // The block is rotated in place, band by band and tile by tile: the
     // inputs of one band over one tile are copied here first (rows past the

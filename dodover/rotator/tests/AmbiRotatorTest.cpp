@@ -133,7 +133,8 @@ TEST(AmbiRotator, RotatedPlaneWaveIsThePlaneWaveFromTheRotatedDirection)
     for (int order = 1; order <= 10; ++order)
     {
         AmbiRotator<float> rotator;
-        rotator.setOrder(order, numSamples);
+        rotator.prepare({48000.0, (juce::uint32)numSamples, (juce::uint32)zu::channelsForOrder(order)});
+        rotator.setOrder(order);
         const int k = zu::channelsForOrder(order);
 
         for (const auto& a : angles)
@@ -167,7 +168,8 @@ TEST(AmbiRotator, RotatedPlaneWaveIsThePlaneWaveFromTheRotatedDirection)
 TEST(AmbiRotator, EveryBandIsAProperRotationAndNothingOutsideTheBandsIsWritten)
 {
     AmbiRotator<float> rotator;
-    rotator.setOrder(10, 64);
+    rotator.prepare({48000.0, 64, (juce::uint32)zu::channelsForOrder(10)});
+    rotator.setOrder(10);
     for (const auto& a : angleTable)
     {
         rotator.computeMatrix(a.yaw, a.pitch, a.roll, 10);
@@ -204,8 +206,10 @@ TEST(AmbiRotator, EveryBandIsAProperRotationAndNothingOutsideTheBandsIsWritten)
 TEST(AmbiRotator, ALowerOrderMatrixIsTheCornerOfAHigherOne)
 {
     AmbiRotator<float> seventh, tenth;
-    seventh.setOrder(7, 64);
-    tenth.setOrder(10, 64);
+    seventh.prepare({48000.0, 64, (juce::uint32)zu::channelsForOrder(7)});
+    seventh.setOrder(7);
+    tenth.prepare({48000.0, 64, (juce::uint32)zu::channelsForOrder(10)});
+    tenth.setOrder(10);
     for (const auto& a : angleTable)
     {
         seventh.computeMatrix(a.yaw, a.pitch, a.roll, 7);
@@ -222,7 +226,10 @@ TEST(AmbiRotator, YawThenYawIsTheSumOfTheYaws)
         {30.0f, 60.0f}, {-170.0f, 45.5f}, {90.0f, 90.0f}, {12.5f, -80.0f}};
     AmbiRotator<float> first, second, sum;
     for (auto* r : {&first, &second, &sum})
-        r->setOrder(10, 64);
+    {
+        r->prepare({48000.0, 64, (juce::uint32)zu::channelsForOrder(10)});
+        r->setOrder(10);
+    }
 
     for (const auto& [a, b] : pairs)
     {
@@ -248,7 +255,8 @@ TEST(AmbiRotator, YawThenYawIsTheSumOfTheYaws)
 TEST(AmbiRotator, ZeroAnglesPassTheOrderThroughAndSilenceTheRest)
 {
     AmbiRotator<float> rotator;
-    rotator.setOrder(7, 128);
+    rotator.prepare({48000.0, 128, (juce::uint32)zu::channelsForOrder(7)});
+    rotator.setOrder(7);
     rotator.order = 3;
     juce::AudioBuffer<float> buffer(64, 128), original;
     zu::testing::fillNoise(buffer, 1.0f, 3);
@@ -282,7 +290,8 @@ TEST(AmbiRotator, QuarterYawAtFirstOrderSendsXToY)
 zu::FloatMatrix matrixFor(const Angles& a, int order)
 {
     AmbiRotator<float> reference;
-    reference.setOrder(order, 16);
+    reference.prepare({48000.0, 16, (juce::uint32)zu::channelsForOrder(order)});
+    reference.setOrder(order);
     reference.computeMatrix(a.yaw, a.pitch, a.roll, order);
     return reference.getCurrentMatrix();
 }
@@ -307,7 +316,8 @@ TEST(AmbiRotator, AngleChangeRampsFromTheOldMatrixToTheNewOne)
         for (int column : {0, 3, 7, 20, 24})
         {
             AmbiRotator<float> rotator;
-            rotator.setOrder(order, length);
+            rotator.prepare({48000.0, (juce::uint32)length, (juce::uint32)zu::channelsForOrder(order)});
+            rotator.setOrder(order);
             settle(rotator, before, order);
             juce::AudioBuffer<float> buffer(zu::channelsForOrder(order), length);
 
@@ -346,7 +356,8 @@ TEST(AmbiRotator, TheRampMovesEveryCoefficientLinearly)
         zu::testing::encodeDirection(order, zu::testing::rotateYawPitchRoll(d, 75.0, -40.0, 120.0));
 
     AmbiRotator<float> rotator;
-    rotator.setOrder(order, length);
+    rotator.prepare({48000.0, (juce::uint32)length, (juce::uint32)zu::channelsForOrder(order)});
+    rotator.setOrder(order);
     settle(rotator, before, order);
     setTargets(rotator, after);
 
@@ -374,7 +385,8 @@ TEST(AmbiRotator, AnOrderChangeSwitchesAtOnce)
         const auto expected = matrixFor(used, 5);
 
         AmbiRotator<float> rotator;
-        rotator.setOrder(5, 32);
+        rotator.prepare({48000.0, 32, (juce::uint32)zu::channelsForOrder(5)});
+        rotator.setOrder(5);
         settle(rotator, before, 3);
         rotator.order = 5;
         setTargets(rotator, used);
@@ -391,7 +403,8 @@ TEST(AmbiRotator, AnEmptyBlockTakesTheAnglesWithoutTouchingAudio)
 {
     const Angles after{40.0f, 0.0f, -10.0f};
     AmbiRotator<float> rotator;
-    rotator.setOrder(3, 64);
+    rotator.prepare({48000.0, 64, (juce::uint32)zu::channelsForOrder(3)});
+    rotator.setOrder(3);
     settle(rotator, {0.0f, 0.0f, 0.0f}, 3);
 
     rotator.targetYaw = after.yaw;
@@ -415,7 +428,8 @@ TEST(AmbiRotator, OrderZeroKeepsOnlyTheOmniAndMinusOneSilencesAll)
     for (int order : {0, -1})
     {
         AmbiRotator<double> rotator;
-        rotator.setOrder(3, 32);
+        rotator.prepare({48000.0, 32, (juce::uint32)zu::channelsForOrder(3)});
+        rotator.setOrder(3);
         rotator.targetYaw = 60.0f;
         rotator.order = order;
         juce::AudioBuffer<double> buffer(16, 32), original;
@@ -437,8 +451,10 @@ TEST(AmbiRotator, FloatAndDoubleSamplesAgree)
     constexpr int order = 10, length = 300;
     AmbiRotator<float> single;
     AmbiRotator<double> twice;
-    single.setOrder(order, length);
-    twice.setOrder(order, length);
+    single.prepare({48000.0, (juce::uint32)length, (juce::uint32)zu::channelsForOrder(order)});
+    single.setOrder(order);
+    twice.prepare({48000.0, (juce::uint32)length, (juce::uint32)zu::channelsForOrder(order)});
+    twice.setOrder(order);
     single.order = twice.order = order;
 
     juce::AudioBuffer<float> input(zu::channelsForOrder(order), length);
@@ -474,7 +490,8 @@ TEST(AmbiRotator, BlocksLongerThanPreparedAreRotatedInPieces)
     const Angles after{80.0f, 10.0f, -30.0f};
     const auto expected = matrixFor(after, 2);
     AmbiRotator<float> rotator;
-    rotator.setOrder(2, 64);
+    rotator.prepare({48000.0, 64, (juce::uint32)zu::channelsForOrder(2)});
+    rotator.setOrder(2);
     settle(rotator, {0.0f, 0.0f, 0.0f}, 2);
     setTargets(rotator, after);
 
@@ -491,7 +508,8 @@ TEST(AmbiRotator, BlocksLongerThanPreparedAreRotatedInPieces)
 TEST(AmbiRotator, NeitherProcessingNorRebuildingAllocates)
 {
     AmbiRotator<float> rotator;
-    rotator.setOrder(10, 512);
+    rotator.prepare({48000.0, 512, (juce::uint32)zu::channelsForOrder(10)});
+    rotator.setOrder(10);
     rotator.order = 10;
     juce::AudioBuffer<float> buffer(121, 512);
     zu::testing::fillNoise(buffer, 0.5f, 1);
