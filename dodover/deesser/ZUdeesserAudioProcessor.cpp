@@ -72,10 +72,11 @@ void ZUdeesserAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlo
          {&lowBandBuffer, &lowBandScratch[0], &lowBandScratch[1], &midBandBuffer, &highBandBuffer})
         band->setSize(channels, maximumBlock);
 
-    bandFilters.prepare({sampleRate, (juce::uint32)maximumBlock, (juce::uint32)channels});
+    const juce::dsp::ProcessSpec spec{sampleRate, (juce::uint32)maximumBlock, (juce::uint32)channels};
+    bandFilters.prepare(spec);
     dynamics.prepare({sampleRate, (juce::uint32)maximumBlock, 1});
     meterRate = sampleRate;
-    prepareFrame(detector, slicer, sampleRate, maximumBlock, channels);
+    prepareFrame(detector, slicer, spec);
     gainCopy.assign((size_t)maximumBlock, 0.0f);
 
     reset();

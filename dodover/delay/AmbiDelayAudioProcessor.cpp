@@ -122,7 +122,7 @@ void AmbiDelayAudioProcessor::prepareTaps(DelayTapSet<T>& taps, double sampleRat
     taps.tapBuffer.setSize(channels, maxBlockSize);
     taps.wetBuffer.setSize(channels, maxBlockSize);
     taps.maxBlockSize = maxBlockSize;
-    prepareFrame(detector, taps.slicer, sampleRate, maxBlockSize, channels, orderDetectionHoldMs);
+    prepareFrame(detector, taps.slicer, taps.lineSpec, orderDetectionHoldMs);
 }
 
 void AmbiDelayAudioProcessor::reset()

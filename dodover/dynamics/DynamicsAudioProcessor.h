@@ -35,7 +35,8 @@ public:
         publishedGainReductionDb.store(0.0f);
         const int channels =
             juce::jmax(getTotalNumInputChannels(), getTotalNumOutputChannels(), channelsForOrder(maxOrder));
-        prepareFrame(orderDetector, slicer, sampleRate, samplesPerBlock, channels);
+        prepareFrame(orderDetector, slicer,
+                     {sampleRate, (juce::uint32)effectiveBlockSize(samplesPerBlock), (juce::uint32)channels});
     }
 
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override

@@ -75,7 +75,7 @@ void ZuzoDeAudioProcessor::prepareToPlay(double newSampleRate, int samplesPerBlo
     inputAnalyser.prepare(newSampleRate);
     outputAnalyser.prepare(newSampleRate);
 
-    prepareFrame(detector, slicer, newSampleRate, samplesPerBlock, channels, equaliserOrderDetectionHoldMs);
+    prepareFrame(detector, slicer, spec, equaliserOrderDetectionHoldMs);
     reset();
 }
 

@@ -94,7 +94,7 @@ void Rera2zozadeAudioProcessor::prepareToPlay(double sampleRate, int samplesPerB
     quadratureWork.setSize(firstOrderChannels, maxBlock, false, false, true);
 
     const int hostChannels = juce::jmax(getTotalNumInputChannels(), getTotalNumOutputChannels());
-    prepareFrame(detector, slicer, sampleRate, maxBlock, hostChannels);
+    prepareFrame(detector, slicer, {sampleRate, (juce::uint32)maxBlock, (juce::uint32)hostChannels});
 
     reset();
 }

@@ -91,7 +91,9 @@ void AmbiRotateAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBl
     lastSampleRate = sampleRate;
 
     detectedOrder = maxOrder;
-    rotator.prepare({sampleRate, (juce::uint32)maximumBlock, (juce::uint32)channelsForOrder(maxOrder)});
+    const juce::dsp::ProcessSpec spec{sampleRate, (juce::uint32)maximumBlock,
+                                      (juce::uint32)channelsForOrder(maxOrder)};
+    rotator.prepare(spec);
     rotator.setOrder(maxOrder);
     bindAngleValues();
 
@@ -114,7 +116,7 @@ void AmbiRotateAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBl
     // with this matrix, so any other matrix here would stay until they change.
     setEngineTargets(heardAngles(hasTrackedAngles ? trackedAngles : parameterAngles(), 0.0f));
     rotator.computeMatrix(rotator.targetYaw, rotator.targetPitch, rotator.targetRoll, detectedOrder);
-    prepareFrame(detector, slicer, sampleRate, maximumBlock, channelsForOrder(maxOrder));
+    prepareFrame(detector, slicer, spec);
     reset();
 }
 

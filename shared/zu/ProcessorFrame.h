@@ -14,14 +14,14 @@ namespace zu
 {
 
 /** The frame's part of prepareToPlay: restarts the order detector's schedule
-    and sizes the slicer for the processor's channels and the block size. */
+    for the rate and the block size and sizes the slicer for the processor's
+    channels and the block size (512 for a block size of 0). */
 template <typename SampleType>
-void prepareFrame(AmbisonicOrderDetector& detector, BlockSlicer<SampleType>& slicer, double sampleRate,
-                  int hostBlockSize, int numChannels, float holdMs = orderDetectionHoldMs)
+void prepareFrame(AmbisonicOrderDetector& detector, BlockSlicer<SampleType>& slicer,
+                  const juce::dsp::ProcessSpec& spec, float holdMs = orderDetectionHoldMs)
 {
-    const int blockSize = effectiveBlockSize(hostBlockSize);
-    prepareOrderDetector(detector, sampleRate, blockSize, holdMs);
-    slicer.prepare({sampleRate, (juce::uint32)blockSize, (juce::uint32)juce::jmax(0, numChannels)});
+    prepareOrderDetector(detector, spec.sampleRate, effectiveBlockSize((int)spec.maximumBlockSize), holdMs);
+    slicer.prepare(spec);
 }
 
 /** Runs the detector on a block before the processor changes it and
