@@ -24,9 +24,9 @@ class BandSplitFilters
 public:
     BandSplitFilters();
 
-    /** Sizes the filters for the spec (when rate, block size or channels
-        changed) and forgets the designed edges, so the next update() designs
-        for this rate even if the band stayed. */
+    /** Sizes the filters for the rate, the maximum block size and the
+        channels (when one of them changed) and forgets the designed edges,
+        so the next update() designs for this rate even if the band stayed. */
     void prepare(const juce::dsp::ProcessSpec& spec);
 
     /** Designs the filters of an edge that moved. */

@@ -20,7 +20,7 @@ class DeesserDynamics
 public:
     /** Stores the rate, sizes the gains for the maximum block size,
         recomputes the coefficients and resets. The sidechain is one channel:
-        spec's channel count is not used. */
+        the channel count is not used. */
     void prepare(const juce::dsp::ProcessSpec& spec);
 
     /** One block's parameter set; recomputes the attack and release

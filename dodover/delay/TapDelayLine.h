@@ -46,17 +46,17 @@ public:
     /** channels x (longest tap time + one block) samples. */
     using Memory = juce::AudioBuffer<T>;
 
-    /** Memory for a line prepared with this spec, written once. Memory of
+    /** Memory for a line prepared with this ProcessSpec, written once. Memory of
         that shape given as `reusable` comes back as it is (what it holds is
         never read); other memory is freed first. Allocates; not on the audio
         thread. */
     static std::unique_ptr<Memory> makeMemory(const juce::dsp::ProcessSpec& spec,
                                               std::unique_ptr<Memory> reusable = {});
 
-    /** Takes the rate and the shape of its memory from the spec (channels;
-        the longest tap time plus spec.maximumBlockSize samples) and is then
-        empty, in memory of that shape: its own when it has that shape, else
-        new memory. */
+    /** Takes the rate and the shape of its memory from the ProcessSpec
+        (channels; the longest tap time plus the maximum block size) and is
+        then empty, in memory of that shape: its own when it has that shape,
+        else new memory. */
     void prepare(const juce::dsp::ProcessSpec& spec);
 
     /** The same without memory: silent until it adopts some. */

@@ -8,7 +8,7 @@ namespace zu::dynamics
 {
 
 /** Level to decibels and decibels to gain for a register of samples at a
-    time, as the dynamics road needs them once per sample: lane by lane
+    time, as the dynamics processing needs them once per sample: lane by lane
     gainToDecibels() and decibelsToGain() of zu/Decibels.h, the logarithm
     and the power by polynomials of the project's own instead of the C
     library's, faithful to a few units in the last place (the C library's

@@ -11,7 +11,7 @@ namespace zu::dynamics
 /** The processor frame the gate and the compressor share: the eight-parameter
     store, the ambisonic buses and layout rule, order detection, slicing of
     over-long blocks, saved state under "zq<word>Params", and the product's
-    block road (Product: GateDynamics or CompressorDynamics) with one level
+    block processing (Product: GateDynamics or CompressorDynamics) with one level
     detector on W and one gain for every processed channel.
 
     The host's audio thread calls processBlock; it alone writes the dynamics

@@ -65,7 +65,7 @@ inline void applyGainRun(float* samples, const float* gains, int count, GainRunK
     }
 }
 
-// The per-sample part of the road, for one detector mode: the W detector,
+// The per-sample part of the block processing, for one detector mode: the W detector,
 // the level in dB, the static curve, the smoother, the make-up gain and the
 // gain on every processed channel, sample after sample in that order.
 //
@@ -168,7 +168,7 @@ void runGains(float* const* samples, int processed, int numSamples,
 }
 } // namespace detail
 
-/** The block road the gate and the compressor share, in place on the block:
+/** The block processing the gate and the compressor share, in place on the block:
     input gain on every channel; the processed channels without input
     cleared; then per sample the W-channel (channel 0) detector, the
     product's static curve, the branching attack/release smoother and the

@@ -5,9 +5,9 @@
 namespace zu::dynamics
 {
 
-/** What the dynamics road carries from sample to sample and block to block,
-    in the product's precision (float in the gate, double in the
-    compressor). Levels in dBFS of the W channel, gain changes in dB (0 or
+/** The state the dynamics processing carries from sample to sample and
+    block to block, in the product's precision (float in the gate, double in
+    the compressor). Levels in dBFS of the W channel, gain changes in dB (0 or
     negative), coefficients of the detector's one-pole filters. Owned and
     written by the audio thread; prepared on the message thread. */
 template <typename Real>

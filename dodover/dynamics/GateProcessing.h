@@ -8,12 +8,15 @@ namespace zu::dynamics
 
 using GateState = DynamicsState<float>;
 
-/** The gate's block road: a feed-forward downward expander driven by the W
+/** The gate's block processing: a feed-forward downward expander driven by the W
     channel, one gain on every processed channel, in single precision. */
 void processGateBlock(juce::AudioBuffer<float>& block, GateState& state, const DynamicsSettings& settings,
                       const RoadChannels& channels, double sampleRate) noexcept;
 
-/** What makes the shared frame and road the gate's. */
+/** The gate's settings of the processor frame and block processing it shares
+    with the compressor: single precision, the expander's curve, attack while
+    the gain rises, the target gain reset by preparation, the top ratio
+    turned into 200, its name and its state tag. */
 struct GateDynamics
 {
     using Real = float;

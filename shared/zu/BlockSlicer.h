@@ -25,8 +25,8 @@ template <typename SampleType>
 class BlockSlicer
 {
 public:
-    /** Sizes the piece buffer for spec's channels and maximum block size (the
-        rate is not used). */
+    /** Sizes the piece buffer for the channels and the maximum block size
+        (the rate is not used). */
     void prepare(const juce::dsp::ProcessSpec& spec)
     {
         maxBlock = effectiveBlockSize((int)spec.maximumBlockSize);
