@@ -1,4 +1,4 @@
-#include "BandDesign.h"
+#include "deesser/BandDesign.h"
 #include "zu/LinkwitzRiley.h"
 
 #include <algorithm>

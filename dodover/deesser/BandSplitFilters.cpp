@@ -1,4 +1,4 @@
-#include "BandSplitFilters.h"
+#include "deesser/BandSplitFilters.h"
 
 #include <cmath>
 #include <limits>

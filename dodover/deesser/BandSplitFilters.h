@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BandDesign.h"
-#include "SmoothedIIRFilter.h"
+#include "deesser/BandDesign.h"
+#include "deesser/SmoothedIIRFilter.h"
 
 #include "zu/MultiChannelSmoothedIIRFilter.h"
 

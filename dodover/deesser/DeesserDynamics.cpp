@@ -1,4 +1,4 @@
-#include "DeesserDynamics.h"
+#include "deesser/DeesserDynamics.h"
 
 #include "zu/Decibels.h"
 

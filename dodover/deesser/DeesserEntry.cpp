@@ -1,4 +1,4 @@
-#include "ZUdeesserAudioProcessor.h"
+#include "deesser/ZUdeesserAudioProcessor.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -1,4 +1,4 @@
-#include "SmoothedIIRFilter.h"
+#include "deesser/SmoothedIIRFilter.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "SphericalHarmonics.h"
+#include "deesser/SphericalHarmonics.h"
 
 #include "zu/Acn.h"
 

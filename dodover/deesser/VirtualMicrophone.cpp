@@ -1,5 +1,5 @@
-#include "VirtualMicrophone.h"
-#include "SphericalHarmonics.h"
+#include "deesser/VirtualMicrophone.h"
+#include "deesser/SphericalHarmonics.h"
 #include "zu/Acn.h"
 #include "zu/RealSphericalHarmonics.h"
 

@@ -1,4 +1,4 @@
-#include "ZUdeesserAudioProcessor.h"
+#include "deesser/ZUdeesserAudioProcessor.h"
 
 #include "deesser/editor/ZUdeesserAudioProcessorEditor.h"
 

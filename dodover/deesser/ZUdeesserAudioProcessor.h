@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BandSplitFilters.h"
-#include "DeesserDynamics.h"
-#include "VirtualMicrophone.h"
+#include "deesser/BandSplitFilters.h"
+#include "deesser/DeesserDynamics.h"
+#include "deesser/VirtualMicrophone.h"
 
 #include "zu/ProcessorFrame.h"
 

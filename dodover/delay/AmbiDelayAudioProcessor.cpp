@@ -1,4 +1,4 @@
-#include "AmbiDelayAudioProcessor.h"
+#include "delay/AmbiDelayAudioProcessor.h"
 
 #include "delay/editor/AmbiDelayAudioProcessorEditor.h"
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "DelayParameters.h"
-#include "TapDelayLine.h"
-#include "TempoSync.h"
+#include "delay/DelayParameters.h"
+#include "delay/TapDelayLine.h"
+#include "delay/TempoSync.h"
 #include "delay/LineMailbox.h"
 #include "zu/ProcessorFrame.h"
 
-#include "engine/AmbiRotator.h"
+#include "rotator/engine/AmbiRotator.h"
 
 #include <array>
 

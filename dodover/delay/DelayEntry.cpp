@@ -1,4 +1,4 @@
-#include "AmbiDelayAudioProcessor.h"
+#include "delay/AmbiDelayAudioProcessor.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -1,4 +1,4 @@
-#include "DelayParameters.h"
+#include "delay/DelayParameters.h"
 
 namespace zu::delay
 {

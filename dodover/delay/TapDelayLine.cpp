@@ -1,4 +1,4 @@
-#include "TapDelayLine.h"
+#include "delay/TapDelayLine.h"
 
 #include "zu/Acn.h"
 #include "zu/Decibels.h"

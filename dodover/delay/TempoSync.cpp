@@ -1,6 +1,6 @@
-#include "TempoSync.h"
+#include "delay/TempoSync.h"
 
-#include "DelayParameters.h"
+#include "delay/DelayParameters.h"
 
 #include <cmath>
 

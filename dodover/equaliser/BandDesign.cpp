@@ -1,6 +1,6 @@
-#include "BandDesign.h"
+#include "equaliser/BandDesign.h"
 
-#include "EqualiserParameters.h"
+#include "equaliser/EqualiserParameters.h"
 #include "zu/Decibels.h"
 
 #include <juce_dsp/juce_dsp.h>

@@ -1,4 +1,4 @@
-#include "ZuzoDeAudioProcessor.h"
+#include "equaliser/ZuzoDeAudioProcessor.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

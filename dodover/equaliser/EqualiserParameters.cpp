@@ -1,4 +1,4 @@
-#include "EqualiserParameters.h"
+#include "equaliser/EqualiserParameters.h"
 
 namespace zu::equaliser
 {

@@ -1,4 +1,4 @@
-#include "ZuzoDeAudioProcessor.h"
+#include "equaliser/ZuzoDeAudioProcessor.h"
 
 #include "equaliser/editor/ZuzoDeAudioProcessorEditor.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BandDesign.h"
-#include "EqualiserParameters.h"
-#include "SpectrumAnalyser.h"
+#include "equaliser/BandDesign.h"
+#include "equaliser/EqualiserParameters.h"
+#include "equaliser/SpectrumAnalyser.h"
 #include "zu/GainRamp.h"
 #include "zu/MultiChannelSmoothedIIRFilter.h"
 #include "zu/ProcessorFrame.h"

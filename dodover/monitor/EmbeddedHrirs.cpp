@@ -1,5 +1,5 @@
-#include "EmbeddedHrirs.h"
-#include "MonitorResources.h"
+#include "monitor/EmbeddedHrirs.h"
+#include "monitor/MonitorResources.h"
 
 namespace zu::monitor
 {

@@ -1,5 +1,5 @@
-#include "HrtfSetWriter.h"
-#include "SupportedRates.h"
+#include "monitor/HrtfSetWriter.h"
+#include "monitor/SupportedRates.h"
 #include "zu/Acn.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HrtfStorage.h"
+#include "monitor/HrtfStorage.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

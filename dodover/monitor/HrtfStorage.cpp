@@ -1,6 +1,6 @@
-#include "HrtfStorage.h"
-#include "EmbeddedHrirs.h"
-#include "SupportedRates.h"
+#include "monitor/HrtfStorage.h"
+#include "monitor/EmbeddedHrirs.h"
+#include "monitor/SupportedRates.h"
 
 #include "zu/Acn.h"
 #include "zu/RegularFile.h"

@@ -1,4 +1,4 @@
-#include "MonitorBuses.h"
+#include "monitor/MonitorBuses.h"
 #include "zu/Acn.h"
 
 namespace zu::monitor

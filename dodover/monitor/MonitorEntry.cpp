@@ -1,4 +1,4 @@
-#include "Rera2zozadeAudioProcessor.h"
+#include "monitor/Rera2zozadeAudioProcessor.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -1,4 +1,4 @@
-#include "MonitorParameters.h"
+#include "monitor/MonitorParameters.h"
 
 namespace zu::monitor
 {

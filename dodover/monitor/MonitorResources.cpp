@@ -1,6 +1,6 @@
-#include "MonitorResources.h"
-#include "EmbeddedHrirs.h"
-#include "SupportedRates.h"
+#include "monitor/MonitorResources.h"
+#include "monitor/EmbeddedHrirs.h"
+#include "monitor/SupportedRates.h"
 
 #include "MonitorData.h"
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "BinauralDecoder.h"
-#include "HrtfStorage.h"
-#include "MonitorParameters.h"
-#include "SofaConversionWorker.h"
-#include "UhjAllpassNetwork.h"
-#include "UhjFirPhaseShifter.h"
+#include "monitor/BinauralDecoder.h"
+#include "monitor/HrtfStorage.h"
+#include "monitor/MonitorParameters.h"
+#include "monitor/SofaConversionWorker.h"
+#include "monitor/UhjAllpassNetwork.h"
+#include "monitor/UhjFirPhaseShifter.h"
 #include "zu/ProcessorFrame.h"
 
 #include <juce_dsp/juce_dsp.h>

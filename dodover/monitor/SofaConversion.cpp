@@ -1,6 +1,6 @@
-#include "SofaConversion.h"
-#include "HrtfSetWriter.h"
-#include "SupportedRates.h"
+#include "monitor/SofaConversion.h"
+#include "monitor/HrtfSetWriter.h"
+#include "monitor/SupportedRates.h"
 #include "monitor/DualBandWeighting.h"
 
 #include <cmath>

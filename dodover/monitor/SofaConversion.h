@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HrtfStorage.h"
+#include "monitor/HrtfStorage.h"
 #include "monitor/LoudspeakerLayouts.h"
 #include "monitor/sofa/SofaHrtfRenderer.h"
 

@@ -1,4 +1,4 @@
-#include "SofaConversionWorker.h"
+#include "monitor/SofaConversionWorker.h"
 
 namespace zu::monitor
 {

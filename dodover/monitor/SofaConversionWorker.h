@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HrtfStorage.h"
-#include "SofaConversion.h"
+#include "monitor/HrtfStorage.h"
+#include "monitor/SofaConversion.h"
 #include "monitor/sofa/SofaHrtfRenderer.h"
 
 #include <juce_core/juce_core.h>

@@ -1,5 +1,5 @@
-#include "StereoDecoder.h"
-#include "FirstOrderChannels.h"
+#include "monitor/StereoDecoder.h"
+#include "monitor/FirstOrderChannels.h"
 
 namespace zu::monitor
 {

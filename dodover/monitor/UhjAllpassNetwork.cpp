@@ -1,5 +1,5 @@
-#include "UhjAllpassNetwork.h"
-#include "FirstOrderChannels.h"
+#include "monitor/UhjAllpassNetwork.h"
+#include "monitor/FirstOrderChannels.h"
 
 namespace zu::monitor
 {

@@ -1,5 +1,5 @@
-#include "UhjFirPhaseShifter.h"
-#include "FirstOrderChannels.h"
+#include "monitor/UhjFirPhaseShifter.h"
+#include "monitor/FirstOrderChannels.h"
 
 namespace zu::monitor
 {

@@ -1,5 +1,5 @@
-#include "UhjMatrix.h"
-#include "FirstOrderChannels.h"
+#include "monitor/UhjMatrix.h"
+#include "monitor/FirstOrderChannels.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
-#include "AmbiRotateAudioProcessor.h"
+#include "rotator/AmbiRotateAudioProcessor.h"
 
 #include "rotator/editor/AmbiRotateAudioProcessorEditor.h"
 
-#include "OscAngleMessages.h"
-#include "SubBlocks.h"
+#include "rotator/OscAngleMessages.h"
+#include "rotator/SubBlocks.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "AngleMailbox.h"
-#include "HidHeadTracker.h"
-#include "MicroMovementDrift.h"
-#include "OscLogQueue.h"
-#include "RotatorParameters.h"
-#include "engine/AmbiRotator.h"
+#include "rotator/AngleMailbox.h"
+#include "rotator/HidHeadTracker.h"
+#include "rotator/MicroMovementDrift.h"
+#include "rotator/OscLogQueue.h"
+#include "rotator/RotatorParameters.h"
+#include "rotator/engine/AmbiRotator.h"
 
 #include "zu/ProcessorFrame.h"
 

@@ -1,4 +1,4 @@
-#include "HidHeadTracker.h"
+#include "rotator/HidHeadTracker.h"
 
 #include <cstdio>
 

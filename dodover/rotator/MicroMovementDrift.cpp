@@ -1,4 +1,4 @@
-#include "MicroMovementDrift.h"
+#include "rotator/MicroMovementDrift.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "OscAngleMessages.h"
+#include "rotator/OscAngleMessages.h"
 
 #include <cmath>
 

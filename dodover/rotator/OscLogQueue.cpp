@@ -1,4 +1,4 @@
-#include "OscLogQueue.h"
+#include "rotator/OscLogQueue.h"
 
 namespace zu::rotator
 {

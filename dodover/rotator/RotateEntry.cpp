@@ -1,4 +1,4 @@
-#include "AmbiRotateAudioProcessor.h"
+#include "rotator/AmbiRotateAudioProcessor.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -1,4 +1,4 @@
-#include "RotatorParameters.h"
+#include "rotator/RotatorParameters.h"
 
 namespace zu::rotator
 {

@@ -1,4 +1,4 @@
-#include "HidApi.h"
+#include "rotator/HidApi.h"
 
 namespace zu::rotator
 {

@@ -8,8 +8,8 @@
 // whole editor on the shared frame. Needs no display.
 
 #include "FixtureAudioProcessorEditor.h"
-#include "LevelMeter.h"
-#include "Slider_reverse.h"
+#include "deesser/widgets/LevelMeter.h"
+#include "deesser/widgets/Slider_reverse.h"
 #include "zu/gui/EditorHeader.h"
 #include "zu/gui/ZuLookAndFeel.h"
 #include "zu/testing/Rendering.h"

@@ -1,7 +1,7 @@
 // Prints what the de-esser costs with its defaults in 64-sample blocks at
 // 48 kHz on 64 channels, prepared for 64 and for 8192 samples.
 
-#include "ZUdeesserAudioProcessor.h"
+#include "deesser/ZUdeesserAudioProcessor.h"
 #include "zu/testing/HostPresets.h"
 #include "zu/testing/ProcessorRuns.h"
 

@@ -1,5 +1,5 @@
-#include "BandDesign.h"
-#include "FilterResponses.h"
+#include "deesser/BandDesign.h"
+#include "deesser/tests/FilterResponses.h"
 
 #include <gtest/gtest.h>
 

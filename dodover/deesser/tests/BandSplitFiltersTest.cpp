@@ -1,5 +1,5 @@
-#include "BandSplitFilters.h"
-#include "FilterResponses.h"
+#include "deesser/BandSplitFilters.h"
+#include "deesser/tests/FilterResponses.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "FilterResponses.h"
-#include "ZUdeesserAudioProcessor.h"
+#include "deesser/tests/FilterResponses.h"
+#include "deesser/ZUdeesserAudioProcessor.h"
 
 #include "zu/testing/AllocationGuard.h"
 #include "zu/testing/Ambisonics.h"

@@ -1,5 +1,5 @@
-#include "SmoothedIIRFilter.h"
-#include "BandDesign.h"
+#include "deesser/SmoothedIIRFilter.h"
+#include "deesser/BandDesign.h"
 
 #include "zu/testing/AllocationGuard.h"
 

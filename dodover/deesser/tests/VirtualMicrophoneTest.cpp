@@ -1,4 +1,4 @@
-#include "VirtualMicrophone.h"
+#include "deesser/VirtualMicrophone.h"
 
 #include "zu/testing/AllocationGuard.h"
 #include "zu/testing/Ambisonics.h"

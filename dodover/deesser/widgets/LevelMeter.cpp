@@ -1,4 +1,4 @@
-#include "LevelMeter.h"
+#include "deesser/widgets/LevelMeter.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "Slider_reverse.h"
+#include "deesser/widgets/Slider_reverse.h"
 
 namespace zu
 {

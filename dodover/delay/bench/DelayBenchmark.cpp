@@ -8,7 +8,7 @@
 // 11 s of noise (every line has come round once), and how long reset takes
 // after that, beside clearing one line's worth of memory with memset.
 
-#include "AmbiDelayAudioProcessor.h"
+#include "delay/AmbiDelayAudioProcessor.h"
 #include "zu/testing/BlockCosts.h"
 #include "zu/testing/HostPresets.h"
 #include "zu/testing/Parameters.h"

@@ -1,5 +1,5 @@
-#include "AmbiDelayAudioProcessor.h"
-#include "tests/StandInPlayHead.h"
+#include "delay/AmbiDelayAudioProcessor.h"
+#include "delay/tests/StandInPlayHead.h"
 #include "zu/testing/AllocationGuard.h"
 #include "zu/testing/HostPresets.h"
 #include "zu/testing/Parameters.h"

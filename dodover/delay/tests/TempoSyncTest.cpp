@@ -1,7 +1,7 @@
-#include "TempoSync.h"
-#include "DelayParameters.h"
-#include "TapDelayLine.h"
-#include "tests/StandInPlayHead.h"
+#include "delay/TempoSync.h"
+#include "delay/DelayParameters.h"
+#include "delay/TapDelayLine.h"
+#include "delay/tests/StandInPlayHead.h"
 #include "zu/HostFacingDefaults.h"
 #include "zu/testing/Parameters.h"
 

@@ -1,4 +1,4 @@
-#include "DynamicsTestRig.h"
+#include "dynamics/tests/DynamicsTestRig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "DynamicsTestRig.h"
+#include "dynamics/tests/DynamicsTestRig.h"
 #include "zu/Acn.h"
 #include "zu/testing/AllocationGuard.h"
 #include "zu/testing/HostPresets.h"

@@ -8,9 +8,9 @@
 // every band gliding. Then what the processor costs in 64-sample blocks
 // prepared for 64 and for 8192. Not run by CTest.
 
-#include "BandDesign.h"
-#include "EqualiserParameters.h"
-#include "ZuzoDeAudioProcessor.h"
+#include "equaliser/BandDesign.h"
+#include "equaliser/EqualiserParameters.h"
+#include "equaliser/ZuzoDeAudioProcessor.h"
 #include "zu/testing/BlockCosts.h"
 #include "zu/testing/HostPresets.h"
 #include "zu/testing/Parameters.h"

@@ -1,4 +1,4 @@
-#include "ZuzoDeAudioProcessor.h"
+#include "equaliser/ZuzoDeAudioProcessor.h"
 #include "zu/testing/HostPresets.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ZuzoDeAudioProcessor.h"
+#include "equaliser/ZuzoDeAudioProcessor.h"
 #include "zu/Acn.h"
 #include "zu/testing/AllocationGuard.h"
 #include "zu/testing/Cookbook.h"

@@ -1,4 +1,4 @@
-#include "SpectrumAnalyser.h"
+#include "equaliser/SpectrumAnalyser.h"
 #include "zu/testing/Signals.h"
 
 #include <gtest/gtest.h>

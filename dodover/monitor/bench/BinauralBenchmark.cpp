@@ -12,9 +12,9 @@
 // Cases run in interleaved rounds; each figure is the best of its rounds.
 // Not run by CTest.
 
-#include "BinauralDecoder.h"
-#include "EmbeddedHrirs.h"
-#include "Rera2zozadeAudioProcessor.h"
+#include "monitor/BinauralDecoder.h"
+#include "monitor/EmbeddedHrirs.h"
+#include "monitor/Rera2zozadeAudioProcessor.h"
 #include "zu/Acn.h"
 #include "zu/testing/BlockCosts.h"
 #include "zu/testing/HostPresets.h"

@@ -1,7 +1,7 @@
-#include "EmbeddedHrirs.h"
-#include "MonitorResources.h"
-#include "MonitorTestSupport.h"
-#include "SupportedRates.h"
+#include "monitor/EmbeddedHrirs.h"
+#include "monitor/MonitorResources.h"
+#include "monitor/tests/MonitorTestSupport.h"
+#include "monitor/SupportedRates.h"
 #include "zu/Acn.h"
 
 #include <gtest/gtest.h>

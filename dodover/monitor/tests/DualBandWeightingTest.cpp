@@ -1,5 +1,5 @@
 #include "monitor/DualBandWeighting.h"
-#include "MonitorTestSupport.h"
+#include "monitor/tests/MonitorTestSupport.h"
 #include "monitor/LoudspeakerLayouts.h"
 #include "zu/Acn.h"
 

@@ -3,12 +3,12 @@
 // with the mouse; SOFA files reach it through the replaced file dialog, the
 // conversions run on the real "SofaProcess" worker.
 
-#include "MonitorEditorFixture.h"
-#include "SofaTestSupport.h"
+#include "monitor/tests/MonitorEditorFixture.h"
+#include "monitor/tests/SofaTestSupport.h"
 #include "zu/Acn.h"
 
-#include "EmbeddedHrirs.h"
-#include "SupportedRates.h"
+#include "monitor/EmbeddedHrirs.h"
+#include "monitor/SupportedRates.h"
 
 #include <cstdlib>
 

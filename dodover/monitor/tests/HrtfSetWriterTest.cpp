@@ -1,6 +1,6 @@
-#include "HrtfSetWriter.h"
-#include "MonitorTestSupport.h"
-#include "SupportedRates.h"
+#include "monitor/HrtfSetWriter.h"
+#include "monitor/tests/MonitorTestSupport.h"
+#include "monitor/SupportedRates.h"
 #include "zu/Acn.h"
 #include "zu/testing/Signals.h"
 

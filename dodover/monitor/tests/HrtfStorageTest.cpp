@@ -1,6 +1,6 @@
-#include "HrtfStorage.h"
-#include "EmbeddedHrirs.h"
-#include "MonitorTestSupport.h"
+#include "monitor/HrtfStorage.h"
+#include "monitor/EmbeddedHrirs.h"
+#include "monitor/tests/MonitorTestSupport.h"
 #include "zu/Acn.h"
 #include "zu/testing/Signals.h"
 

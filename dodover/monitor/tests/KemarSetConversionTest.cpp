@@ -1,6 +1,6 @@
-#include "KemarSetSupport.h"
-#include "SofaTestSupport.h"
-#include "SupportedRates.h"
+#include "monitor/tests/KemarSetSupport.h"
+#include "monitor/tests/SofaTestSupport.h"
+#include "monitor/SupportedRates.h"
 #include "monitor/sofa/SofaFile.h"
 #include "zu/Acn.h"
 

@@ -1,5 +1,5 @@
-#include "KemarSetSupport.h"
-#include "SofaTestSupport.h"
+#include "monitor/tests/KemarSetSupport.h"
+#include "monitor/tests/SofaTestSupport.h"
 #include "monitor/sofa/SofaFile.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HrtfStorage.h"
-#include "SofaConversion.h"
+#include "monitor/HrtfStorage.h"
+#include "monitor/SofaConversion.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,5 +1,5 @@
-#include "KemarSetSupport.h"
-#include "MonitorTestSupport.h"
+#include "monitor/tests/KemarSetSupport.h"
+#include "monitor/tests/MonitorTestSupport.h"
 #include "zu/Acn.h"
 #include "zu/testing/Ambisonics.h"
 

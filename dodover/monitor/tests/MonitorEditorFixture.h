@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MonitorTestSupport.h"
+#include "monitor/tests/MonitorTestSupport.h"
 #include "monitor/editor/Rera2zozadeAudioProcessorEditor.h"
 
 #include "zu/testing/Rendering.h"

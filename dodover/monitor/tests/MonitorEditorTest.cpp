@@ -2,7 +2,7 @@
 // it, on a real processor, driven with mouse and keys through the window's
 // peer; its pictures written to the gallery and probed.
 
-#include "MonitorEditorFixture.h"
+#include "monitor/tests/MonitorEditorFixture.h"
 
 #include "zu/testing/AllocationGuard.h"
 #include "zu/testing/Parameters.h"

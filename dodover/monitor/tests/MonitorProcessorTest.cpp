@@ -1,5 +1,5 @@
-#include "MonitorBuses.h"
-#include "MonitorTestSupport.h"
+#include "monitor/MonitorBuses.h"
+#include "monitor/tests/MonitorTestSupport.h"
 #include "zu/testing/AllocationGuard.h"
 #include "zu/testing/Parameters.h"
 #include "zu/testing/Rendering.h"

@@ -1,5 +1,5 @@
-#include "MonitorTestSupport.h"
-#include "BinauralDecoder.h"
+#include "monitor/tests/MonitorTestSupport.h"
+#include "monitor/BinauralDecoder.h"
 #include "zu/Acn.h"
 #include "zu/testing/Ambisonics.h"
 #include "zu/testing/Parameters.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Rera2zozadeAudioProcessor.h"
+#include "monitor/Rera2zozadeAudioProcessor.h"
 #include "zu/testing/HostPresets.h"
 
 #include <complex>

@@ -1,7 +1,7 @@
-#include "SofaConversion.h"
-#include "MonitorTestSupport.h"
-#include "SofaTestSupport.h"
-#include "SupportedRates.h"
+#include "monitor/SofaConversion.h"
+#include "monitor/tests/MonitorTestSupport.h"
+#include "monitor/tests/SofaTestSupport.h"
+#include "monitor/SupportedRates.h"
 #include "monitor/DualBandWeighting.h"
 #include "zu/Acn.h"
 

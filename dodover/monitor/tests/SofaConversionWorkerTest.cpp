@@ -1,5 +1,5 @@
-#include "MonitorTestSupport.h"
-#include "SofaTestSupport.h"
+#include "monitor/tests/MonitorTestSupport.h"
+#include "monitor/tests/SofaTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "monitor/sofa/SofaHrtfRenderer.h"
-#include "SofaTestSupport.h"
+#include "monitor/tests/SofaTestSupport.h"
 #include "monitor/sofa/SplitSpectrum.h"
 
 #include <gtest/gtest.h>

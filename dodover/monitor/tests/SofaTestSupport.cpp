@@ -1,4 +1,4 @@
-#include "SofaTestSupport.h"
+#include "monitor/tests/SofaTestSupport.h"
 
 #include <cstdio>
 #include <iostream>

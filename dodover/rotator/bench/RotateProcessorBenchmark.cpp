@@ -8,7 +8,7 @@
 // sub-block). Then what a fixed yaw costs in 64-sample blocks prepared for 64
 // and for 8192. Not run by CTest.
 
-#include "AmbiRotateAudioProcessor.h"
+#include "rotator/AmbiRotateAudioProcessor.h"
 #include "zu/Acn.h"
 #include "zu/testing/BlockCosts.h"
 #include "zu/testing/HostPresets.h"

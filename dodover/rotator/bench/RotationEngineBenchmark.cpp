@@ -3,7 +3,7 @@
 // nanosecond of the static product, the share of one core at 48 kHz, and the
 // time of one matrix rebuild.
 
-#include "engine/AmbiRotator.h"
+#include "rotator/engine/AmbiRotator.h"
 #include "zu/Acn.h"
 #include "zu/testing/Signals.h"
 

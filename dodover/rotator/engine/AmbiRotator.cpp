@@ -1,4 +1,4 @@
-#include "engine/AmbiRotator.h"
+#include "rotator/engine/AmbiRotator.h"
 
 #include "zu/Acn.h"
 #include "zu/BlockSlicer.h"

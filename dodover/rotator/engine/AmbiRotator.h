@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/EulerRotation.h"
-#include "engine/FloatMatrix.h"
+#include "rotator/engine/EulerRotation.h"
+#include "rotator/engine/FloatMatrix.h"
 #include "zu/Lanes.h"
 
 #include <juce_dsp/juce_dsp.h>

@@ -1,4 +1,4 @@
-#include "engine/EulerRotation.h"
+#include "rotator/engine/EulerRotation.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
-#include "HidHeadTracker.h"
-#include "ScriptedHidApi.h"
+#include "rotator/HidHeadTracker.h"
+#include "rotator/tests/ScriptedHidApi.h"
 
 #include <gtest/gtest.h>
 

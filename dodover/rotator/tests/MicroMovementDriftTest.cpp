@@ -1,5 +1,5 @@
-#include "MicroMovementDrift.h"
-#include "SubBlocks.h"
+#include "rotator/MicroMovementDrift.h"
+#include "rotator/SubBlocks.h"
 
 #include <gtest/gtest.h>
 

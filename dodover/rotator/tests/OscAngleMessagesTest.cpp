@@ -1,5 +1,5 @@
-#include "OscAngleMessages.h"
-#include "OscLogQueue.h"
+#include "rotator/OscAngleMessages.h"
+#include "rotator/OscLogQueue.h"
 
 #include <gtest/gtest.h>
 

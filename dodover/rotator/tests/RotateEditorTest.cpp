@@ -3,7 +3,7 @@
 // choices, the tracker's Connect and Rezero, the OSC port and log, the
 // alerts, and what opening and closing it leaves behind.
 
-#include "RotatorTestSupport.h"
+#include "rotator/tests/RotatorTestSupport.h"
 #include "rotator/editor/AmbiRotateAudioProcessorEditor.h"
 
 #include "zu/gui/EditorHeader.h"

@@ -1,4 +1,4 @@
-#include "RotatorTestSupport.h"
+#include "rotator/tests/RotatorTestSupport.h"
 
 #include "zu/testing/AllocationGuard.h"
 #include "zu/testing/HostPresets.h"

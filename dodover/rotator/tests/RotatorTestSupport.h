@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AmbiRotateAudioProcessor.h"
-#include "ScriptedHidApi.h"
+#include "rotator/AmbiRotateAudioProcessor.h"
+#include "rotator/tests/ScriptedHidApi.h"
 
 #include "zu/testing/Ambisonics.h"
 #include "zu/testing/HostPresets.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HidApi.h"
+#include "rotator/HidApi.h"
 
 #include <deque>
 #include <list>

@@ -1,4 +1,4 @@
-#include "Slider_reverse.h"
+#include "deesser/widgets/Slider_reverse.h"
 #include "zu/gui/ZuLookAndFeel.h"
 #include "zu/testing/Rendering.h"
 
