@@ -1,9 +1,9 @@
 #pragma once
 
 #include "delay/DelayParameters.h"
+#include "delay/LineMailbox.h"
 #include "delay/TapDelayLine.h"
 #include "delay/TempoSync.h"
-#include "delay/LineMailbox.h"
 #include "zu/ProcessorFrame.h"
 
 #include "rotator/engine/AmbiRotator.h"

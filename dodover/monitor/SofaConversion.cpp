@@ -1,7 +1,7 @@
 #include "monitor/SofaConversion.h"
+#include "monitor/DualBandWeighting.h"
 #include "monitor/HrtfSetWriter.h"
 #include "monitor/SupportedRates.h"
-#include "monitor/DualBandWeighting.h"
 
 #include <cmath>
 #include <vector>

@@ -76,10 +76,12 @@ TEST(BlockSlicer, WideBuffersKeepTheirExtraChannelsInPieces)
         block.setSample(ch, 19, 1.0f);
 
     int widest = 0;
-    slicer.process(block, [&](juce::AudioBuffer<float>& piece) {
-        widest = juce::jmax(widest, piece.getNumChannels());
-        piece.applyGain(2.0f);
-    });
+    slicer.process(block,
+                   [&](juce::AudioBuffer<float>& piece)
+                   {
+                       widest = juce::jmax(widest, piece.getNumChannels());
+                       piece.applyGain(2.0f);
+                   });
     EXPECT_EQ(widest, 4);
     EXPECT_EQ(block.getSample(3, 19), 2.0f);
     EXPECT_EQ(block.getSample(5, 19), 1.0f);

@@ -25,7 +25,10 @@ public:
     void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     void getStateInformation(juce::MemoryBlock& block) override { zu::saveParameterState(parameters, block); }
-    void setStateInformation(const void* data, int size) override { zu::restoreParameterState(parameters, data, size); }
+    void setStateInformation(const void* data, int size) override
+    {
+        zu::restoreParameterState(parameters, data, size);
+    }
 
     juce::AudioProcessorValueTreeState parameters;
 
@@ -34,7 +37,8 @@ private:
     {
         juce::AudioProcessorValueTreeState::ParameterLayout layout;
         layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID{"threshold", 1}, "Threshold",
-                                                               juce::NormalisableRange<float>(-60.0f, 0.0f), -20.0f));
+                                                               juce::NormalisableRange<float>(-60.0f, 0.0f),
+                                                               -20.0f));
         layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{"flip", 1}, "Flip", false));
         return layout;
     }
@@ -66,7 +70,8 @@ TEST(SavedState, IsTheFrameworksXmlBlockOfTheStore)
     EXPECT_EQ(textBytes + 9, block.getSize()) << "header, text and one zero byte";
     EXPECT_EQ(static_cast<const char*>(block.getData())[block.getSize() - 1], 0);
 
-    const juce::String text = juce::String::fromUTF8(static_cast<const char*>(block.getData()) + 8, (int)textBytes);
+    const juce::String text =
+        juce::String::fromUTF8(static_cast<const char*>(block.getData()) + 8, (int)textBytes);
     EXPECT_FALSE(text.containsChar('\n')) << "one line";
     const auto xml = juce::parseXML(text);
     ASSERT_NE(xml, nullptr);
@@ -109,13 +114,15 @@ TEST(SavedState, BlocksThatAreNotOursLeaveTheStateUntouched)
     setPlainValue(compressor.parameters, "threshold", -5.0f);
     const auto good = savedState(compressor);
 
-    auto withLength = [&](std::uint32_t length) {
+    auto withLength = [&](std::uint32_t length)
+    {
         juce::MemoryBlock block(good);
         for (int i = 0; i < 4; ++i)
             static_cast<std::uint8_t*>(block.getData())[4 + i] = (std::uint8_t)(length >> (8 * i));
         return block;
     };
-    auto withHeader = [&](const char* header) {
+    auto withHeader = [&](const char* header)
+    {
         juce::MemoryBlock block(good);
         std::memcpy(block.getData(), header, 4);
         return block;
@@ -142,7 +149,8 @@ TEST(SavedState, BlocksThatAreNotOursLeaveTheStateUntouched)
 
     for (const auto& [name, block] : cases)
     {
-        EXPECT_FALSE(zu::restoreParameterState(compressor.parameters, block.getData(), (int)block.getSize())) << name;
+        EXPECT_FALSE(zu::restoreParameterState(compressor.parameters, block.getData(), (int)block.getSize()))
+            << name;
         EXPECT_FLOAT_EQ(plainValue(compressor.parameters, "threshold"), -5.0f) << name;
     }
     EXPECT_FALSE(zu::restoreParameterState(compressor.parameters, nullptr, 0));

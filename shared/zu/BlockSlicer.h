@@ -9,7 +9,10 @@ namespace zu
 /** The block size processors prepare for: the host's, or 512 when the host
     announces none (0 or less), so that no buffer is sized for nothing and no
     schedule divides by zero. */
-inline int effectiveBlockSize(int hostBlockSize) { return hostBlockSize > 0 ? hostBlockSize : 512; }
+inline int effectiveBlockSize(int hostBlockSize)
+{
+    return hostBlockSize > 0 ? hostBlockSize : 512;
+}
 
 /** Hands a processor its block in pieces no longer than the prepared size.
 

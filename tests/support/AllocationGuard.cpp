@@ -45,16 +45,28 @@ extern "C"
         return __libc_realloc(p, size);
     }
 
-    void free(void* p) { __libc_free(p); }
+    void free(void* p)
+    {
+        __libc_free(p);
+    }
 }
 
 namespace zu::testing
 {
 
-AllocationGuard::AllocationGuard() : startCount(count), wasCounting(counting) { counting = true; }
+AllocationGuard::AllocationGuard() : startCount(count), wasCounting(counting)
+{
+    counting = true;
+}
 
-AllocationGuard::~AllocationGuard() { counting = wasCounting; }
+AllocationGuard::~AllocationGuard()
+{
+    counting = wasCounting;
+}
 
-std::size_t AllocationGuard::allocations() const { return count - startCount; }
+std::size_t AllocationGuard::allocations() const
+{
+    return count - startCount;
+}
 
 } // namespace zu::testing

@@ -1,5 +1,5 @@
-#include "deesser/tests/FilterResponses.h"
 #include "deesser/ZUdeesserAudioProcessor.h"
+#include "deesser/tests/FilterResponses.h"
 
 #include "zu/testing/AllocationGuard.h"
 #include "zu/testing/Ambisonics.h"

@@ -1,7 +1,7 @@
 #include "monitor/EmbeddedHrirs.h"
 #include "monitor/MonitorResources.h"
-#include "monitor/tests/MonitorTestSupport.h"
 #include "monitor/SupportedRates.h"
+#include "monitor/tests/MonitorTestSupport.h"
 #include "zu/Acn.h"
 
 #include <gtest/gtest.h>

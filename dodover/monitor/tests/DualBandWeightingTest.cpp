@@ -1,6 +1,6 @@
 #include "monitor/DualBandWeighting.h"
-#include "monitor/tests/MonitorTestSupport.h"
 #include "monitor/LoudspeakerLayouts.h"
+#include "monitor/tests/MonitorTestSupport.h"
 #include "zu/Acn.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "monitor/HrtfSetWriter.h"
-#include "monitor/tests/MonitorTestSupport.h"
 #include "monitor/SupportedRates.h"
+#include "monitor/tests/MonitorTestSupport.h"
 #include "zu/Acn.h"
 #include "zu/testing/Signals.h"
 

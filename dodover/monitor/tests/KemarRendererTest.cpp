@@ -1,6 +1,6 @@
-#include "monitor/tests/SofaTestSupport.h"
 #include "monitor/sofa/SofaFile.h"
 #include "monitor/sofa/SofaHrtfRenderer.h"
+#include "monitor/tests/SofaTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <mysofa.h>

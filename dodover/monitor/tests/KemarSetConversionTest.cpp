@@ -1,7 +1,7 @@
-#include "monitor/tests/KemarSetSupport.h"
-#include "monitor/tests/SofaTestSupport.h"
 #include "monitor/SupportedRates.h"
 #include "monitor/sofa/SofaFile.h"
+#include "monitor/tests/KemarSetSupport.h"
+#include "monitor/tests/SofaTestSupport.h"
 #include "zu/Acn.h"
 
 #include <gtest/gtest.h>

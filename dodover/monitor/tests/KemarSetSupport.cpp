@@ -1,6 +1,6 @@
 #include "monitor/tests/KemarSetSupport.h"
-#include "monitor/tests/SofaTestSupport.h"
 #include "monitor/sofa/SofaFile.h"
+#include "monitor/tests/SofaTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "monitor/tests/MonitorTestSupport.h"
 #include "monitor/editor/Rera2zozadeAudioProcessorEditor.h"
+#include "monitor/tests/MonitorTestSupport.h"
 
 #include "zu/testing/Rendering.h"
 #include "zu/testing/Signals.h"

@@ -1,8 +1,8 @@
 #include "monitor/SofaConversion.h"
+#include "monitor/DualBandWeighting.h"
+#include "monitor/SupportedRates.h"
 #include "monitor/tests/MonitorTestSupport.h"
 #include "monitor/tests/SofaTestSupport.h"
-#include "monitor/SupportedRates.h"
-#include "monitor/DualBandWeighting.h"
 #include "zu/Acn.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "monitor/sofa/SofaHrtfRenderer.h"
-#include "monitor/tests/SofaTestSupport.h"
 #include "monitor/sofa/SplitSpectrum.h"
+#include "monitor/tests/SofaTestSupport.h"
 
 #include <gtest/gtest.h>
 

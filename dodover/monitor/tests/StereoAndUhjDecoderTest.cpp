@@ -1,7 +1,7 @@
 #include "monitor/MonitorResources.h"
-#include "monitor/tests/MonitorTestSupport.h"
 #include "monitor/SupportedRates.h"
 #include "monitor/UhjAllpassNetwork.h"
+#include "monitor/tests/MonitorTestSupport.h"
 #include "zu/testing/Signals.h"
 
 #include <gtest/gtest.h>

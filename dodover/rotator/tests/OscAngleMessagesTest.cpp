@@ -8,8 +8,8 @@
 namespace
 {
 
-using zu::rotator::readOscAngles;
 using zu::wrapDegrees;
+using zu::rotator::readOscAngles;
 
 TEST(OscAngles, WrapIntoTheHalfOpenCircle)
 {

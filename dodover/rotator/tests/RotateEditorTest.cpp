@@ -3,8 +3,8 @@
 // choices, the tracker's Connect and Rezero, the OSC port and log, the
 // alerts, and what opening and closing it leaves behind.
 
-#include "rotator/tests/RotatorTestSupport.h"
 #include "rotator/editor/AmbiRotateAudioProcessorEditor.h"
+#include "rotator/tests/RotatorTestSupport.h"
 
 #include "zu/gui/EditorHeader.h"
 #include "zu/testing/AllocationGuard.h"
@@ -71,12 +71,15 @@ protected:
 
     AmbiRotateAudioProcessorEditor& open(bool recordAlerts = true)
     {
-        HostOpenedEditor::open(*processor, [this, recordAlerts](AmbiRotateAudioProcessorEditor& e) {
-            if (recordAlerts)
-                e.setAlerts([this](const juce::String& title, const juce::String& message) {
-                    alerts.push_back({title, message});
-                });
-        });
+        HostOpenedEditor::open(*processor,
+                               [this, recordAlerts](AmbiRotateAudioProcessorEditor& e)
+                               {
+                                   if (recordAlerts)
+                                       e.setAlerts(
+                                           [this](const juce::String& title, const juce::String& message) {
+                                               alerts.push_back({title, message});
+                                           });
+                               });
         tick();
         return *editor;
     }
