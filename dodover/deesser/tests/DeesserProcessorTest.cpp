@@ -70,15 +70,6 @@ juce::AudioBuffer<float> sinePlaneWave(double frequency, double sampleRate, doub
     return buffer;
 }
 
-juce::AudioBuffer<float> orderedNoise(int channels, int order, int numSamples, std::uint32_t seed)
-{
-    juce::AudioBuffer<float> buffer(channels, numSamples);
-    zu::testing::fillNoise(buffer, 0.5f, seed);
-    for (int ch = zu::channelsForOrder(order); ch < channels; ++ch)
-        buffer.clear(ch, 0, numSamples);
-    return buffer;
-}
-
 TEST_F(DeesserProcessor, PresentsItsTenParametersAndStateType)
 {
     const char* ids[] = {"virtualMicAzimuth", "virtualMicElevation", "virtualMicFocus", "bandCentre",
@@ -234,7 +225,7 @@ TEST_F(DeesserProcessor, FirstOrderInputLeavesTheHigherChannelsSilent)
     processor->prepareToPlay(48000.0, 256);
     for (int b = 0; b < 20; ++b)
     {
-        auto block = orderedNoise(64, 1, 256, 10 + (std::uint32_t)b);
+        auto block = zu::testing::ambisonicNoise(64, 1, 256, 0.5f, 10 + (std::uint32_t)b);
         process(block);
         if (b == 0)
             continue;
@@ -253,12 +244,12 @@ TEST_F(DeesserProcessor, ChannelsAboveTheDetectedOrderPassUnchanged)
     processor->prepareToPlay(48000.0, 256);
     for (int b = 0; b < 40; ++b)
     {
-        auto block = orderedNoise(64, 1, 256, 40 + (std::uint32_t)b);
+        auto block = zu::testing::ambisonicNoise(64, 1, 256, 0.5f, 40 + (std::uint32_t)b);
         process(block);
     }
     ASSERT_EQ(processor->detectedOrder.load(), 1);
 
-    auto block = orderedNoise(64, 3, 256, 99);
+    auto block = zu::testing::ambisonicNoise(64, 3, 256, 0.5f, 99);
     const auto input = block;
     process(block);
     ASSERT_EQ(processor->detectedOrder.load(), 1);
@@ -281,8 +272,8 @@ TEST_F(DeesserProcessor, AnOrderChangeLeavesTheRunningChannelsAlone)
         int changes = 0, lastOrder = fresh.detectedOrder.load();
         for (int b = 0; b < 80; ++b)
         {
-            auto block =
-                orderedNoise(64, b >= 40 || higherOrderFromTheStart ? 3 : 1, 256, 7 + (std::uint32_t)b);
+            auto block = zu::testing::ambisonicNoise(64, b >= 40 || higherOrderFromTheStart ? 3 : 1, 256,
+                                                     0.5f, 7 + (std::uint32_t)b);
             block.applyGain(0.2f);
             for (int i = 0; i < 256; ++i)
                 block.setSample(0, i, 0.5f * (float)std::sin(2.0 * pi * 200.0 * (b * 256 + i) / 48000.0));
@@ -313,7 +304,7 @@ TEST_F(DeesserProcessor, TheAnnouncedMaximumBlockChangesNothing)
         for (auto [id, value] :
              {std::pair{"threshold", -40.0f}, {"virtualMicFocus", 60.0f}, {"virtualMicAzimuth", 45.0f}})
             zu::testing::setPlainValue(fresh.parameters, id, value);
-        auto input = orderedNoise(64, 7, 9600, 15);
+        auto input = zu::testing::ambisonicNoise(64, 7, 9600, 0.5f, 15);
         for (int ch = 4; ch < 64; ++ch)
             input.clear(ch, 0, 3000); // first order at first: the detected order changes on the way
         const auto output = zu::testing::renderInBlocks(fresh, 48000.0, announced, input, 64);
@@ -329,7 +320,7 @@ TEST_F(DeesserProcessor, TheAnnouncedMaximumBlockChangesNothing)
 TEST_F(DeesserProcessor, BlockSizesDoNotChangeTheOutput)
 {
     const int total = 12000;
-    const auto input = orderedNoise(64, 7, total, 21);
+    const auto input = zu::testing::ambisonicNoise(64, 7, total, 0.5f, 21);
 
     const auto run = [&](const std::vector<int>& sizes, float& gainLevel)
     {
@@ -414,13 +405,13 @@ TEST_F(DeesserProcessor, MetersFollowTheirTimeConstantWhateverBlockSizeWasAnnoun
 
 TEST_F(DeesserProcessor, ARateChangeKeepsTheBandWhereItWas)
 {
-    const auto input = orderedNoise(64, 7, 4096, 5);
+    const auto input = zu::testing::ambisonicNoise(64, 7, 4096, 0.5f, 5);
     const auto runAt96k = [&](ZUdeesserAudioProcessor& p)
     { return zu::testing::renderInBlocks(p, 96000.0, 512, input, 512); };
 
     set("monitorBand", 1.0f);
     processor->prepareToPlay(44100.0, 512);
-    auto warmUp = orderedNoise(64, 7, 512, 6);
+    auto warmUp = zu::testing::ambisonicNoise(64, 7, 512, 0.5f, 6);
     process(warmUp);
     const auto afterChange = runAt96k(*processor);
 
@@ -444,7 +435,7 @@ TEST_F(DeesserProcessor, LowRatesWithTheBandNearNyquistStayFinite)
             EXPECT_LT(processor->getBandEdges().high, rate / 2);
             for (int b = 0; b < 200; ++b)
             {
-                auto block = orderedNoise(64, 7, 256, (std::uint32_t)b);
+                auto block = zu::testing::ambisonicNoise(64, 7, 256, 0.5f, (std::uint32_t)b);
                 process(block);
                 ASSERT_TRUE(zu::testing::allFinite(block));
                 ASSERT_LT(block.getMagnitude(0, 256), 4.0f);
@@ -456,8 +447,8 @@ TEST_F(DeesserProcessor, ProcessingNeverAllocatesAndWideBuffersStayBounded)
 {
     set("bandWidth", 2.0f);
     processor->prepareToPlay(48000.0, 512);
-    auto block = orderedNoise(64, 7, 512, 1);
-    auto wide = orderedNoise(144, 11, 2000, 2);
+    auto block = zu::testing::ambisonicNoise(64, 7, 512, 0.5f, 1);
+    auto wide = zu::testing::ambisonicNoise(144, 11, 2000, 0.5f, 2);
     juce::MidiBuffer midi;
     {
         zu::testing::AllocationGuard guard;
@@ -483,7 +474,7 @@ TEST(DeesserProcessorInReaper, ProcessesTenthOrderWithoutAllocating)
     processor.parameters.getParameter("virtualMicFocus")->setValueNotifyingHost(1.0f);
     processor.prepareToPlay(48000.0, 256);
 
-    auto block = orderedNoise(121, 10, 256, 3);
+    auto block = zu::testing::ambisonicNoise(121, 10, 256, 0.5f, 3);
     juce::MidiBuffer midi;
     zu::testing::AllocationGuard guard;
     for (int b = 0; b < 4; ++b)

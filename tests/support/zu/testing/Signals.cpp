@@ -1,5 +1,7 @@
 #include "zu/testing/Signals.h"
 
+#include "zu/Acn.h"
+
 #include <cmath>
 #include <random>
 
@@ -14,6 +16,16 @@ void fillNoise(juce::AudioBuffer<SampleType>& buffer, SampleType amplitude, std:
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             buffer.setSample(ch, i, (SampleType)(amplitude * dist(engine)));
+}
+
+juce::AudioBuffer<float> ambisonicNoise(int channels, int order, int numSamples, float amplitude,
+                                        std::uint32_t seed)
+{
+    juce::AudioBuffer<float> buffer(channels, numSamples);
+    fillNoise(buffer, amplitude, seed);
+    for (int ch = channelsForOrder(order); ch < channels; ++ch)
+        buffer.clear(ch, 0, numSamples);
+    return buffer;
 }
 
 template <typename SampleType>

@@ -11,6 +11,11 @@ namespace zu::testing
 template <typename SampleType>
 void fillNoise(juce::AudioBuffer<SampleType>& buffer, SampleType amplitude, std::uint32_t seed);
 
+/** Independent uniform noise in [-amplitude, amplitude] on the channels of
+    an order, silence on the channels above it. */
+juce::AudioBuffer<float> ambisonicNoise(int channels, int order, int numSamples, float amplitude,
+                                        std::uint32_t seed);
+
 /** Fills one channel with a sine of the given frequency in Hz. */
 template <typename SampleType>
 void fillSine(juce::AudioBuffer<SampleType>& buffer, int channel, double frequency, double sampleRate,
