@@ -133,8 +133,7 @@ private:
     BinauralDecoder binauralDecoder;
 
     HrtfStorage storage;
-    SofaHrtfRenderer sofaRenderer{44100.0}; // the worker's alone
-    SofaConversionWorker sofaWorker{*this, sofaRenderer, storage};
+    SofaConversionWorker sofaWorker{*this, storage};
     juce::CriticalSection loadLock; // serialises loadHrtf; never taken by the audio thread
     int loadedHrtfOrder = 7;
     std::atomic<bool> reloadRequested{false};

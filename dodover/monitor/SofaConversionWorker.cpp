@@ -10,8 +10,8 @@ constexpr int idleStopTimeoutMs = 2000;
 
 } // namespace
 
-SofaConversionWorker::SofaConversionWorker(SofaHandOver& h, SofaHrtfRenderer& r, const HrtfStorage& s)
-    : Thread("SofaProcess"), handOver(h), renderer(r), storage(s)
+SofaConversionWorker::SofaConversionWorker(SofaHandOver& h, const HrtfStorage& s)
+    : Thread("SofaProcess"), handOver(h), storage(s)
 {
 }
 

@@ -34,7 +34,7 @@ struct SofaHandOver
 };
 
 /** The "SofaProcess" thread: converts the requested SOFA file into a stored
-    HRIR set (convertSofaToAmbisonicHrirs) with the renderer it alone uses.
+    HRIR set (convertSofaToAmbisonicHrirs) with a renderer of its own.
 
     Started by the first request; while idle it waits on its event, so it
     costs nothing until the next request wakes it. Asked to stop (stop(),
@@ -45,7 +45,7 @@ struct SofaHandOver
 class SofaConversionWorker final : private juce::Thread
 {
 public:
-    SofaConversionWorker(SofaHandOver& handOver, SofaHrtfRenderer& renderer, const HrtfStorage& storage);
+    SofaConversionWorker(SofaHandOver& handOver, const HrtfStorage& storage);
     ~SofaConversionWorker() override;
 
     /** Hands a SOFA file to the worker and wakes it (starting it when it is
@@ -72,8 +72,8 @@ private:
     void run() override;
 
     SofaHandOver& handOver;
-    SofaHrtfRenderer& renderer;
     const HrtfStorage& storage;
+    SofaHrtfRenderer renderer{44100.0}; // prepared for each rate by the conversion
 
     JUCE_DECLARE_NON_COPYABLE(SofaConversionWorker)
 };
