@@ -240,26 +240,14 @@ void Rera2zozadeAudioProcessor::loadHrtf(const juce::String& name, Delivery deli
 {
     const juce::ScopedLock lock(loadLock);
     const int order = juce::jlimit(1, maxOrder, detectedOrder.load());
-    BinauralResponses responses;
-
-    auto setResponse = [&responses](int k, const float* samples, int length)
-    {
-        auto& response = responses.responses[(size_t)k];
-        response.setSize(1, length);
-        if (samples != nullptr)
-            response.copyFrom(0, 0, samples, length);
-        else
-            response.clear();
-    };
+    BinauralResponses responses; // none: the binaural output is silent
 
     if (!isSupportedSampleRate.load())
     {
         // W passes to both ears; hrtfAvailable keeps its value.
-        const float unit = 1.0f;
-        setResponse(0, &unit, 1);
-        for (int k = 1; k < BinauralResponses::maxChannels; ++k)
-            setResponse(k, nullptr, 1);
-        responses.count = BinauralResponses::maxChannels;
+        responses.responses[0].setSize(1, 1);
+        responses.responses[0].setSample(0, 0, 1.0f);
+        responses.count = 1;
     }
     else
     {
@@ -273,14 +261,11 @@ void Rera2zozadeAudioProcessor::loadHrtf(const juce::String& name, Delivery deli
         {
             responses.count = juce::jmin(set.getNumChannels(), BinauralResponses::maxChannels);
             for (int k = 0; k < responses.count; ++k)
-                setResponse(k, set.getReadPointer(k), set.getNumSamples());
-        }
-        else
-        {
-            // Zero responses silence the binaural output.
-            responses.count = channelsForOrder(order);
-            for (int k = 0; k < responses.count; ++k)
-                setResponse(k, nullptr, 10);
+            {
+                auto& response = responses.responses[(size_t)k];
+                response.setSize(1, set.getNumSamples());
+                response.copyFrom(0, 0, set, k, 0, set.getNumSamples());
+            }
         }
     }
 
