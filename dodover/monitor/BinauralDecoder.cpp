@@ -14,17 +14,13 @@ constexpr std::size_t spectrumStride = alignedSpectrumFloats(binCount);
 constexpr std::size_t windowLength = 2 * BinauralDecoder::partitionSize;
 constexpr double crossfadeSeconds = 0.05;
 
-const std::array<bool, BinauralDecoder::maxChannels>& negatedInRightEar()
+constexpr auto negatedInRightEar = []
 {
-    static const auto table = []
-    {
-        std::array<bool, BinauralDecoder::maxChannels> negated{};
-        for (int k = 0; k < BinauralDecoder::maxChannels; ++k)
-            negated[(size_t)k] = leftRightSign(k) < 0;
-        return negated;
-    }();
-    return table;
-}
+    std::array<bool, BinauralDecoder::maxChannels> negated{};
+    for (int k = 0; k < BinauralDecoder::maxChannels; ++k)
+        negated[(size_t)k] = leftRightSign(k) < 0;
+    return negated;
+}();
 
 // sum += x h over interleaved complex bins, h in the filters' layout;
 // written so that the compiler vectorises it without shuffling h.
@@ -83,10 +79,7 @@ struct BinauralDecoder::Ears
     AlignedFloats left{windowLength}, right{windowLength};
 };
 
-BinauralDecoder::BinauralDecoder() : ears(std::make_unique<Ears>()), fadingEars(std::make_unique<Ears>())
-{
-    negatedInRightEar();
-}
+BinauralDecoder::BinauralDecoder() : ears(std::make_unique<Ears>()), fadingEars(std::make_unique<Ears>()) {}
 
 BinauralDecoder::~BinauralDecoder()
 {
@@ -231,11 +224,10 @@ void BinauralDecoder::accumulateTails(const BinauralFilters& set, Ears& sums) co
 {
     clear(sums.tailPositive.data(), spectrumStride);
     clear(sums.tailNegative.data(), spectrumStride);
-    const auto& negated = negatedInRightEar();
     const int channels = juce::jmin(activeChannels, set.channels());
     for (int k = 0; k < channels; ++k)
     {
-        float* sum = negated[(size_t)k] ? sums.tailNegative.data() : sums.tailPositive.data();
+        float* sum = negatedInRightEar[(size_t)k] ? sums.tailNegative.data() : sums.tailPositive.data();
         for (int j = 1; j < set.partitions(); ++j)
             multiplyAdd(historySlot(k, j), set.spectrum(k, j), set.halfStride(), sum);
     }
@@ -255,11 +247,10 @@ void BinauralDecoder::renderEars(const BinauralFilters& set, Ears& sums)
     std::copy(sums.tailPositive.data(), sums.tailPositive.data() + spectrumStride, positive);
     std::copy(sums.tailNegative.data(), sums.tailNegative.data() + spectrumStride, negative);
 
-    const auto& negated = negatedInRightEar();
     const int channels = juce::jmin(activeChannels, set.channels());
     for (int k = 0; k < channels; ++k)
         multiplyAdd(historySlot(k, 0), set.spectrum(k, 0), set.halfStride(),
-                    negated[(size_t)k] ? negative : positive);
+                    negatedInRightEar[(size_t)k] ? negative : positive);
 
     for (int b = 0; b < 2 * binCount; ++b)
     {
