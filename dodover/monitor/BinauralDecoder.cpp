@@ -58,6 +58,12 @@ struct BinauralDecoder::History
                ((std::size_t)channel * (std::size_t)capacity + (std::size_t)index) * spectrumStride;
     }
 
+    /** The slot `ago` (below capacity) partitions before the one at `head`. */
+    float* slotBefore(int channel, int head, int ago) noexcept
+    {
+        return slot(channel, (head - ago + capacity) % capacity);
+    }
+
     const int capacity;
     AlignedFloats spectra;
 };
@@ -181,9 +187,8 @@ void BinauralDecoder::takePosted()
         for (int k = 0; k < activeChannels; ++k)
             for (int ago = 0; ago < history->capacity; ++ago)
             {
-                const float* from = history->slot(k, (head - ago + history->capacity) % history->capacity);
-                std::copy(from, from + spectrumStride,
-                          larger.slot(k, (head - ago + larger.capacity) % larger.capacity));
+                const float* from = history->slotBefore(k, head, ago);
+                std::copy(from, from + spectrumStride, larger.slotBefore(k, head, ago));
             }
         std::swap(history, delivery->history);
     }
@@ -217,7 +222,7 @@ void BinauralDecoder::activateChannels(int count)
 
 float* BinauralDecoder::historySlot(int channel, int partitionsAgo) const noexcept
 {
-    return history->slot(channel, (head - partitionsAgo + history->capacity) % history->capacity);
+    return history->slotBefore(channel, head, partitionsAgo);
 }
 
 void BinauralDecoder::accumulateTails(const BinauralFilters& set, Ears& sums) const
