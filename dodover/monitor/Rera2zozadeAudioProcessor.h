@@ -90,6 +90,13 @@ public:
     /** Sets of responses the audio thread has taken from the message thread. */
     int hrtfHandOffsTaken() const noexcept { return binauralDecoder.handOffsTaken(); }
 
+    /** True while the binaural method would play silence: no set for the
+        order. At an unsupported rate W plays on both ears whatever the set. */
+    bool isBinauralOutputSilenced() const noexcept
+    {
+        return !hrtfAvailable.load() && isSupportedSampleRate.load();
+    }
+
     const int maxOrder = 7;
     juce::AudioProcessorValueTreeState parameters;
 

@@ -1,4 +1,5 @@
 #include "monitor/editor/HrtfManager.h"
+#include "monitor/editor/MonitorEditorLook.h"
 #include "monitor/editor/MonitorEditorTexts.h"
 
 #include "zu/gui/EditorHeader.h"
@@ -8,10 +9,6 @@ namespace zu::monitor
 
 namespace
 {
-
-constexpr int refreshPeriodMs = 33;
-const juce::Colour warningRed{0xffff0000};
-const juce::Colour darkVeil{0x99000000};
 
 juce::String fileNameOf(const juce::String& path)
 {
@@ -208,9 +205,7 @@ void HrtfManager::timerCallback()
 
 void HrtfManager::showStatus()
 {
-    // At an unsupported rate W plays on both ears whatever the set: nothing
-    // is silenced.
-    if (processor.hrtfAvailable.load() || !processor.isSupportedSampleRate.load())
+    if (!processor.isBinauralOutputSilenced())
     {
         statusLabel.setVisible(false);
         return;

@@ -1,4 +1,5 @@
 #include "monitor/editor/PleaseWaitComponent.h"
+#include "monitor/editor/MonitorEditorLook.h"
 
 namespace zu::monitor
 {
@@ -48,7 +49,7 @@ void ConversionReport::show(const juce::String& newText, bool isFailure)
 
 void ConversionReport::paint(juce::Graphics& g)
 {
-    paintBox(g, getLocalBounds().toFloat(), failure ? juce::Colour(0xffff0000) : accentBlue);
+    paintBox(g, getLocalBounds().toFloat(), failure ? warningRed : accentBlue);
     g.setColour(nearWhite);
     g.setFont(14.0f);
     const auto area = getLocalBounds().reduced(10, 6);

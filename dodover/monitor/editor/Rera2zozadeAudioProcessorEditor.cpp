@@ -1,18 +1,10 @@
 #include "monitor/editor/Rera2zozadeAudioProcessorEditor.h"
 #include "monitor/MonitorParameters.h"
+#include "monitor/editor/MonitorEditorLook.h"
 #include "monitor/editor/MonitorEditorTexts.h"
 
 namespace zu::monitor
 {
-
-namespace
-{
-
-constexpr int refreshPeriodMs = 33;
-const juce::Colour warningRed{0xffff0000};
-const juce::Colour darkVeil{0x99000000};
-
-} // namespace
 
 Rera2zozadeAudioProcessorEditor::Rera2zozadeAudioProcessorEditor(Rera2zozadeAudioProcessor& owner,
                                                                  juce::AudioProcessorValueTreeState& store,
@@ -167,9 +159,8 @@ void Rera2zozadeAudioProcessorEditor::showSampleRate()
 
 void Rera2zozadeAudioProcessorEditor::showMissingHrtf(bool binaural)
 {
-    // At an unsupported rate W plays on both ears whatever the set: nothing
-    // is silenced, and the rate's own message says why.
-    if (!binaural || monitor.hrtfAvailable.load() || !monitor.isSupportedSampleRate.load())
+    // At an unsupported rate the rate's own message says why.
+    if (!binaural || !monitor.isBinauralOutputSilenced())
     {
         hrtfMissingLabel.setVisible(false);
         return;
