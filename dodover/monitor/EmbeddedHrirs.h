@@ -1,13 +1,9 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 namespace zu::monitor
 {
-
-/** Every sample of every channel a reader holds, as floating point in
-    [-1, 1). Empty for a reader without frames. */
-juce::AudioBuffer<float> readAllSamples(juce::AudioFormatReader& reader);
 
 /** The embedded default HRIR set for an order (1 to 7) and a supported rate
     in Hz: (order + 1)^2 channels of left-ear responses in ACN order (SN3D),

@@ -1,4 +1,5 @@
 #include "monitor/HrtfSetWriter.h"
+#include "monitor/MonitorResources.h"
 #include "monitor/SupportedRates.h"
 #include "zu/Acn.h"
 
@@ -35,8 +36,8 @@ bool holdsWhatWasWritten(const juce::File& file, int rate, const juce::AudioBuff
         reader->bitsPerSample != 24 || reader->usesFloatingPointData || reader->lengthInSamples != frames)
         return false;
 
-    juce::AudioBuffer<float> back(channels, frames);
-    if (!reader->read(&back, 0, frames, 0, true, true))
+    const auto back = readAllSamples(*reader);
+    if (back.getNumChannels() != channels)
         return false;
     for (int ch = 0; ch < channels; ++ch)
     {

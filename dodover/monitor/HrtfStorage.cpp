@@ -1,5 +1,5 @@
 #include "monitor/HrtfStorage.h"
-#include "monitor/EmbeddedHrirs.h"
+#include "monitor/MonitorResources.h"
 #include "monitor/SupportedRates.h"
 
 #include "zu/Acn.h"

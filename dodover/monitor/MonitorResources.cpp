@@ -1,5 +1,4 @@
 #include "monitor/MonitorResources.h"
-#include "monitor/EmbeddedHrirs.h"
 #include "monitor/SupportedRates.h"
 
 #include "MonitorData.h"
@@ -41,6 +40,18 @@ EmbeddedWav hilbertFirResource(int rate)
 int firResourceRate(double sampleRate)
 {
     return isSupportedRate(sampleRate) ? (int)sampleRate : 48000;
+}
+
+juce::AudioBuffer<float> readAllSamples(juce::AudioFormatReader& reader)
+{
+    const auto length = reader.lengthInSamples;
+    if (length <= 0 || length > std::numeric_limits<int>::max() || reader.numChannels == 0)
+        return {};
+
+    juce::AudioBuffer<float> samples((int)reader.numChannels, (int)length);
+    if (!reader.read(&samples, 0, (int)length, 0, true, true))
+        return {};
+    return samples;
 }
 
 juce::AudioBuffer<float> readEmbeddedWav(EmbeddedWav resource)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstddef>
 #include <string_view>
@@ -29,6 +29,10 @@ EmbeddedWav hilbertFirResource(int rate);
     when it is supported, else 48000, since every rate's pair holds the same
     taps (only the header's rate differs). */
 int firResourceRate(double sampleRate);
+
+/** Every sample of every channel a reader holds, as floating point in
+    [-1, 1). Empty for a reader without frames. */
+juce::AudioBuffer<float> readAllSamples(juce::AudioFormatReader& reader);
 
 /** Every sample of every channel of a resource, read with the framework's
     WAV reader from the module's memory; empty for an invalid resource. Not
