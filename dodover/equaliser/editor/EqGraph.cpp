@@ -1,6 +1,7 @@
 #include "equaliser/editor/EqGraph.h"
 
 #include "equaliser/ZuzoDeAudioProcessor.h"
+#include "zu/Decibels.h"
 #include "zu/gui/Palette.h"
 
 #include <array>
@@ -15,13 +16,6 @@ constexpr std::array<float, 9> gainGridValues{-18, -12, -6, -3, 0, 3, 6, 12, 18}
 constexpr std::array<float, 4> levelGridValues{-70, -50, -30, -10};
 
 const juce::Colour gridColour{0xff808080};
-
-// A linear magnitude in dB, floored at -100 (a notch's centre, or nothing).
-float magnitudeToDb(double magnitude)
-{
-    const auto m = (float)magnitude;
-    return m > 0.0f ? juce::jmax(-100.0f, 20.0f * std::log10(m)) : -100.0f;
-}
 
 // Each curve starts at its first point (a path's first lineTo would draw
 // from the origin).
@@ -84,7 +78,7 @@ void EqGraph::setGraphData(const std::vector<double>& responseMagnitudes,
     for (size_t i = 0; i < points; ++i)
         addPoint(responsePath,
                  {axes.xOfLogFrequency(responseLogFrequencies[i]),
-                  axes.yOfGain(magnitudeToDb(responseMagnitudes[i]))},
+                  axes.yOfGain(gainToDecibels((float)responseMagnitudes[i]))},
                  i == 0);
 
     // Before the host prepared the processor there is no rate to place the
