@@ -58,8 +58,7 @@ void EqGraph::resized()
 {
     axes.width = (float)getWidth();
     axes.height = (float)getHeight();
-    for (auto& h : handles)
-        h->updatePosition();
+    updateHandles();
 }
 
 void EqGraph::updateHandles()
