@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zu/Decibels.h"
 #include "zu/Lanes.h"
 
 #include <cstdint>
@@ -90,7 +91,7 @@ inline FloatLanes exp10Lanes(FloatLanes y) noexcept
 template <typename Real>
 Lanes<Real> levelsToDecibels(Lanes<Real> level) noexcept
 {
-    constexpr Real floorDb = -100;
+    constexpr Real floorDb = Real(silenceFloorDb);
     const Lanes<Real> tiny = Lanes<Real>{} + Real(1e-30); // far below the floor, and normal
     const Lanes<Real> decibels = Real(20) * detail::log10Lanes(level > tiny ? level : tiny);
     return decibels > floorDb ? decibels : Lanes<Real>{} + floorDb;
@@ -101,7 +102,7 @@ Lanes<Real> levelsToDecibels(Lanes<Real> level) noexcept
 inline Lanes<float> decibelsToGains(Lanes<float> decibels) noexcept
 {
     const Lanes<float> gains = detail::exp10Lanes(decibels * 0.05f);
-    return decibels > -100.0f ? gains : Lanes<float>{};
+    return decibels > (float)silenceFloorDb ? gains : Lanes<float>{};
 }
 
 } // namespace zu::dynamics
