@@ -48,13 +48,4 @@ struct DetectorStep
     Real coeff, complement;
 };
 
-/** One step of the W-channel detector in either mode (DetectorStep). */
-template <typename Real>
-Real updateDetectorLevel(Real level, float sample, LevelDetection mode, Real peakCoeff,
-                         Real rmsCoeff) noexcept
-{
-    return mode == LevelDetection::peak ? DetectorStep<Real, LevelDetection::peak>(peakCoeff)(level, sample)
-                                        : DetectorStep<Real, LevelDetection::rms>(rmsCoeff)(level, sample);
-}
-
 } // namespace zu::dynamics

@@ -1,5 +1,6 @@
 #include "dynamics/DynamicsState.h"
 #include "dynamics/GainSmoother.h"
+#include "dynamics/LevelDetector.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +27,12 @@ TYPED_TEST(WChannelDetector, RmsModeSettlesAtTheRmsOfASine)
 
     // 1 kHz at 48 kHz for 0.5 s: the 10 ms average has long settled; the
     // ripple at twice the frequency is a few per cent.
+    const DetectorStep<Real, LevelDetection::rms> step(state.rmsCoeff);
     Real level = 0, lowest = 10, highest = 0;
     for (int i = 0; i < 24000; ++i)
     {
         const float x = 0.5f * (float)std::sin(2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0);
-        level = updateDetectorLevel(level, x, LevelDetection::rms, state.peakCoeff, state.rmsCoeff);
+        level = step(level, x);
         if (i >= 23040)
         {
             lowest = std::min(lowest, level);
@@ -48,9 +50,10 @@ TYPED_TEST(WChannelDetector, RmsModeAveragesTheSquareOverTenMilliseconds)
     setDetectorCoefficients(state, 48000.0);
 
     // A unit step: the mean square reaches 1 - 1/e after one time constant.
+    const DetectorStep<Real, LevelDetection::rms> step(state.rmsCoeff);
     Real level = 0;
     for (int i = 0; i < 480; ++i)
-        level = updateDetectorLevel(level, 1.0f, LevelDetection::rms, state.peakCoeff, state.rmsCoeff);
+        level = step(level, 1.0f);
     EXPECT_NEAR((double)(level * level), 1.0 - std::exp(-1.0), 1e-4);
 }
 
@@ -61,9 +64,10 @@ TYPED_TEST(WChannelDetector, PeakModeFollowsTheMagnitudeWithinAFewSamples)
     setDetectorCoefficients(state, 48000.0);
 
     // 25 microseconds is 1.2 samples at 48 kHz.
+    const DetectorStep<Real, LevelDetection::peak> step(state.peakCoeff);
     Real level = 0;
     for (float x : {-0.8f, -0.8f, -0.8f, -0.8f, -0.8f, -0.8f})
-        level = updateDetectorLevel(level, x, LevelDetection::peak, state.peakCoeff, state.rmsCoeff);
+        level = step(level, x);
     EXPECT_NEAR((double)level, 0.8, 0.8 * std::exp(-6.0 / 1.2) * 1.01);
 }
 
@@ -73,17 +77,19 @@ TYPED_TEST(WChannelDetector, SkipsSamplesThatWouldMakeItNonFinite)
     DynamicsState<Real> state;
     setDetectorCoefficients(state, 48000.0);
 
-    for (auto mode : {LevelDetection::peak, LevelDetection::rms})
-        for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                          -std::numeric_limits<float>::infinity()})
-        {
-            const Real level = Real(0.25);
-            EXPECT_EQ(updateDetectorLevel(level, bad, mode, state.peakCoeff, state.rmsCoeff), level);
-        }
+    const DetectorStep<Real, LevelDetection::peak> peak(state.peakCoeff);
+    const DetectorStep<Real, LevelDetection::rms> rms(state.rmsCoeff);
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                      -std::numeric_limits<float>::infinity()})
+    {
+        const Real level = Real(0.25);
+        EXPECT_EQ(peak(level, bad), level);
+        EXPECT_EQ(rms(level, bad), level);
+    }
 
     // A finite sample whose square overflows the single-precision detector.
     const Real level = Real(0.25);
-    const Real next = updateDetectorLevel(level, 1e30f, LevelDetection::rms, state.peakCoeff, state.rmsCoeff);
+    const Real next = rms(level, 1e30f);
     EXPECT_TRUE(std::isfinite(next));
 }
 
