@@ -66,7 +66,7 @@ void EditorFrame::paintBackground(juce::Graphics& g) const
 juce::Rectangle<int> EditorFrame::layOut() const
 {
     const int strip = lookAndFeel.titleStripHeight;
-    orderDisplay.setBounds(10, editor.getHeight() - strip + 5, 30, 30);
+    orderDisplay.setBounds(titleBadgeLeft, editor.getHeight() - strip + 5, titleBadgeSize, titleBadgeSize);
     return editor.getLocalBounds().withTrimmedBottom(strip);
 }
 

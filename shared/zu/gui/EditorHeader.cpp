@@ -2,7 +2,11 @@
 
 namespace zu
 {
+namespace
+{
 
+// The look-and-feel's header font, set smaller when "Morvane" would not fit
+// in `room` pixels, so that it never runs into the badge.
 juce::Font makerWordFont(const ZuLookAndFeel& lookAndFeel, float room)
 {
     auto font = lookAndFeel.headerFont;
@@ -11,6 +15,8 @@ juce::Font makerWordFont(const ZuLookAndFeel& lookAndFeel, float room)
         font = font.withHeight(font.getHeight() * room / width);
     return font;
 }
+
+} // namespace
 
 void drawEditorHeader(ZuLookAndFeel& lookAndFeel, juce::Graphics& g, juce::Rectangle<int>& area,
                       const juce::String& pluginName, const juce::String& versionText)
