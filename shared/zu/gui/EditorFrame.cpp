@@ -8,10 +8,10 @@ namespace zu
 EditorFrame::EditorFrame(juce::AudioProcessorEditor& editorToFrame, ZuLookAndFeel& lookAndFeelToUse,
                          OrderDisplay& badge, LookAndFeelScope lookAndFeelScope, juce::String name,
                          juce::String version)
-    : editor(editorToFrame), lookAndFeel(lookAndFeelToUse), orderDisplay(badge), scope(lookAndFeelScope),
-      pluginName(std::move(name)), versionText(std::move(version))
+    : editor(editorToFrame), lookAndFeel(lookAndFeelToUse), orderDisplay(badge), pluginName(std::move(name)),
+      versionText(std::move(version))
 {
-    if (scope == LookAndFeelScope::editor)
+    if (lookAndFeelScope == LookAndFeelScope::editor)
     {
         editor.setLookAndFeel(&lookAndFeel);
     }

@@ -70,7 +70,6 @@ private:
     juce::AudioProcessorEditor& editor;
     ZuLookAndFeel& lookAndFeel;
     OrderDisplay& orderDisplay;
-    const LookAndFeelScope scope;
     const juce::String pluginName;
     const juce::String versionText;
     std::optional<juce::SharedResourcePointer<ZuLookAndFeel>> moduleLookAndFeel;
