@@ -181,6 +181,44 @@ TEST(MultiChannelSmoothedIIRFilter, FiltersOnlyTheActiveGroups)
     }
 }
 
+TEST(MultiChannelSmoothedIIRFilter, InSeriesGivesWhatEachGivesInTurnBitForBit)
+{
+    // More filters than one pass takes, gliding from the second block on, on
+    // six channels (two silent lanes) in blocks longer than prepared.
+    constexpr int count = 20;
+    std::vector<std::unique_ptr<MultiChannelSmoothedIIRFilter>> series, inTurn;
+    std::vector<MultiChannelSmoothedIIRFilter*> seriesPointers;
+    for (auto* filters : {&series, &inTurn})
+        for (int k = 0; k < count; ++k)
+        {
+            auto& filter = *filters->emplace_back(std::make_unique<MultiChannelSmoothedIIRFilter>());
+            setDesign(filter, k % 2 == 0 ? peak2k : lowPass1k);
+            filter.prepare({rate, 256, 6});
+        }
+    for (auto& filter : series)
+        seriesPointers.push_back(filter.get());
+
+    auto buffer = noise(6, 3 * 700, 5);
+    auto expected = buffer;
+    for (int block = 0; block < 3; ++block)
+    {
+        if (block == 1)
+            for (auto* filters : {&series, &inTurn})
+                for (int k = 0; k < count; ++k)
+                    setDesign(*(*filters)[(size_t)k], k % 2 == 0 ? lowPass1k : peak2k);
+
+        juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), 6, block * 700, 700);
+        MultiChannelSmoothedIIRFilter::processInSeries(seriesPointers.data(), count, view);
+        for (auto& filter : inTurn)
+            processRange(*filter, expected, block * 700, 700);
+        EXPECT_EQ(series.back()->isGliding(), block == 1);
+    }
+
+    for (int ch = 0; ch < 6; ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_EQ(buffer.getSample(ch, i), expected.getSample(ch, i)) << ch << " " << i;
+}
+
 TEST(MultiChannelSmoothedIIRFilter, ComesToRestOnTheIdentityWithAnEmptyState)
 {
     MultiChannelSmoothedIIRFilter filter;

@@ -24,6 +24,12 @@ int groupsFor(int numChannels)
     return juce::jmax(0, (numChannels + lanes - 1) / lanes);
 }
 
+// The state registers to allocate and to clear for `groups`.
+int stateRegistersFor(int groups)
+{
+    return juce::jmax(4, groups * registersPerGroup);
+}
+
 // A group's four channels into one register per sample, and back: plain
 // moves (four by four as a transpose where the processor has one), so every
 // sample comes back bit for bit.
@@ -119,7 +125,7 @@ bool MultiChannelSmoothedIIRFilter::passesUnchanged() const noexcept
 void MultiChannelSmoothedIIRFilter::clearState() noexcept
 {
     if (state != nullptr)
-        std::fill_n(state, juce::jmax(4, allocatedGroups * registersPerGroup), Register::expand(0.0f));
+        std::fill_n(state, stateRegistersFor(allocatedGroups), Register::expand(0.0f));
 }
 
 void MultiChannelSmoothedIIRFilter::reset()
@@ -136,8 +142,7 @@ void MultiChannelSmoothedIIRFilter::reset()
         silentLanes.calloc((size_t)lanes * (size_t)juce::jmax(1, blockSize));
         channelPointers.calloc((size_t)juce::jmax(1, groups * lanes));
 
-        const int stateRegisters = juce::jmax(4, groups * registersPerGroup);
-        stateStorage.calloc((size_t)stateRegisters * sizeof(Register) + alignof(Register));
+        stateStorage.calloc((size_t)stateRegistersFor(groups) * sizeof(Register) + alignof(Register));
         state = juce::snapPointerToAlignment(juce::unalignedPointerCast<Register*>(stateStorage.get()),
                                              alignof(Register));
 
@@ -152,7 +157,7 @@ void MultiChannelSmoothedIIRFilter::reset()
                 (size_t)juce::jmax(1, allocatedGroups) * (size_t)juce::jmax(1, allocatedBlockSize),
                 Register::expand(0.0f));
     std::fill_n(silentLanes.get(), (size_t)lanes * (size_t)juce::jmax(1, allocatedBlockSize), 0.0f);
-    std::fill_n(state, juce::jmax(4, allocatedGroups * registersPerGroup), Register::expand(0.0f));
+    clearState();
 
     BiquadGlide::Set shared = glide.target();
     BiquadGlide::read(coefficients, shared);
@@ -172,6 +177,14 @@ void MultiChannelSmoothedIIRFilter::processInSeries(MultiChannelSmoothedIIRFilte
     if (count <= 0)
         return;
 
+    constexpr int most = 16; // filters run in one pass; more go in further passes
+    if (count > most)
+    {
+        processInSeries(filters, most, buffer);
+        processInSeries(filters + most, count - most, buffer);
+        return;
+    }
+
     for (int k = 0; k < count; ++k)
         filters[k]->startBlock();
 
@@ -180,14 +193,6 @@ void MultiChannelSmoothedIIRFilter::processInSeries(MultiChannelSmoothedIIRFilte
     const int capacity = store.allocatedBlockSize;
     if (capacity <= 0)
         return;
-
-    constexpr int most = 16; // filters run in one pass; more go in further passes
-    if (count > most)
-    {
-        processInSeries(filters, most, buffer);
-        processInSeries(filters + most, count - most, buffer);
-        return;
-    }
 
     int groups[most];
     int widest = 0;
