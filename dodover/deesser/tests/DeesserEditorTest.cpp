@@ -21,11 +21,6 @@ using namespace zu::testing;
 using zu::deesser::ZUdeesserAudioProcessor;
 using zu::deesser::ZUdeesserAudioProcessorEditor;
 
-bool defaultIsOurs()
-{
-    return dynamic_cast<zu::ZuLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()) != nullptr;
-}
-
 class DeesserEditor : public ::testing::Test
 {
 protected:

@@ -24,11 +24,6 @@ using zu::dynamics::AmbiCompAudioProcessor;
 using zu::dynamics::AmbiExpandAudioProcessor;
 using zu::dynamics::DynamicsEditor;
 
-bool defaultIsOurs()
-{
-    return dynamic_cast<zu::ZuLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()) != nullptr;
-}
-
 template <typename Processor>
 class DynamicsEditorTest : public ::testing::Test
 {

@@ -3,6 +3,7 @@
 // the order badge and the timer that updates it.
 
 #include "FixtureAudioProcessorEditor.h"
+#include "zu/testing/EditorPairs.h"
 #include "zu/testing/Rendering.h"
 #include "zu/testing/UserInput.h"
 
@@ -15,11 +16,6 @@ using namespace zu::testing;
 using zu::LookAndFeelScope;
 using zu::fixture::FixtureAudioProcessor;
 using zu::fixture::FixtureAudioProcessorEditor;
-
-bool defaultIsOurs()
-{
-    return dynamic_cast<zu::ZuLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()) != nullptr;
-}
 
 /** The framework's default look-and-feel still works: it draws. */
 bool defaultLookAndFeelDraws()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zu/gui/ZuLookAndFeel.h"
 #include "zu/testing/Rendering.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,12 @@
 
 namespace zu::testing
 {
+
+/** True while the family's look-and-feel is the framework's default. */
+inline bool defaultIsOurs()
+{
+    return dynamic_cast<zu::ZuLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()) != nullptr;
+}
 
 /** One round of closeEitherOfTwoOpenEditors. */
 template <typename Open, typename Check>
