@@ -71,40 +71,37 @@ TEST_F(EditorFrame, ModuleDefaultLookAndFeelIsInstalledAndReleasedOnEveryOpening
 
 TEST_F(EditorFrame, ClosingEitherOfTwoOpenEditorsLeavesTheOtherOnTheFamilyLook)
 {
-    for (bool closeTheFirst : {true, false})
+    // Each round opens a pair: the second shares the first's look, and before
+    // the first both of the round before are closed, the framework's look back.
+    FixtureAudioProcessorEditor* firstOfPair = nullptr;
+    const auto open = [&]
     {
-        SCOPED_TRACE(closeTheFirst);
-        auto first = std::make_unique<FixtureAudioProcessorEditor>(processor);
-        auto firstWindow = std::make_unique<DesktopWindow>(*first);
-        auto second = std::make_unique<FixtureAudioProcessorEditor>(processor);
-        auto secondWindow = std::make_unique<DesktopWindow>(*second);
-        EXPECT_EQ(&first->gainSlider.getLookAndFeel(), &second->gainSlider.getLookAndFeel());
-
-        if (closeTheFirst)
+        if (firstOfPair == nullptr)
         {
-            firstWindow.reset();
-            first.reset();
+            EXPECT_FALSE(defaultIsOurs());
+            EXPECT_TRUE(defaultLookAndFeelDraws());
         }
+        auto editor = std::make_unique<FixtureAudioProcessorEditor>(processor);
+        if (firstOfPair == nullptr)
+            firstOfPair = editor.get();
         else
         {
-            secondWindow.reset();
-            second.reset();
+            EXPECT_EQ(&firstOfPair->gainSlider.getLookAndFeel(), &editor->gainSlider.getLookAndFeel());
+            firstOfPair = nullptr;
         }
-
-        auto& open = closeTheFirst ? *second : *first;
-        auto& window = closeTheFirst ? *secondWindow : *firstWindow;
-        EXPECT_TRUE(defaultIsOurs());
-        EXPECT_NE(dynamic_cast<zu::ZuLookAndFeel*>(&open.gainSlider.getLookAndFeel()), nullptr);
-        open.repaint();
-        EXPECT_EQ(pixelAt(window.render(), 2, 2), zu::editorBackground());
-
-        firstWindow.reset();
-        secondWindow.reset();
-        first.reset();
-        second.reset();
-        EXPECT_FALSE(defaultIsOurs());
-        EXPECT_TRUE(defaultLookAndFeelDraws());
-    }
+        return editor;
+    };
+    closeEitherOfTwoOpenEditors(
+        open,
+        [](FixtureAudioProcessorEditor& left, DesktopWindow& window)
+        {
+            EXPECT_TRUE(defaultIsOurs());
+            EXPECT_NE(dynamic_cast<zu::ZuLookAndFeel*>(&left.gainSlider.getLookAndFeel()), nullptr);
+            left.repaint();
+            EXPECT_EQ(pixelAt(window.render(), 2, 2), zu::editorBackground());
+        });
+    EXPECT_FALSE(defaultIsOurs());
+    EXPECT_TRUE(defaultLookAndFeelDraws());
 }
 
 TEST_F(EditorFrame, EditorScopeLookAndFeelReachesTheChildrenAndIsReleasedWithTheEditor)
