@@ -13,6 +13,7 @@ namespace
 {
 
 using namespace zu::equaliser;
+using zu::testing::ambisonicNoise;
 using zu::testing::CookbookType;
 using zu::testing::plainValue;
 using zu::testing::setPlainValue;
@@ -53,17 +54,10 @@ protected:
     }
 };
 
-juce::AudioBuffer<float> noise(int channels, int samples, std::uint32_t seed)
-{
-    juce::AudioBuffer<float> buffer(channels, samples);
-    zu::testing::fillNoise(buffer, 0.25f, seed);
-    return buffer;
-}
-
 TEST_F(EqualiserProcessor, DefaultBandsLeaveTheSignalUnchanged)
 {
     processor.prepareToPlay(48000.0, 512);
-    auto buffer = noise(64, 4096, 1);
+    auto buffer = ambisonicNoise(64, 7, 4096, 0.25f, 1);
     const auto input = buffer;
     processInBlocks(buffer, 512);
 
@@ -123,7 +117,7 @@ TEST_F(EqualiserProcessor, ABypassedBandIsSkippedAndComesBackWhenEnabled)
 
     // Once the band has glided out (1024 samples), it passes the signal as it is.
     setPlainValue(processor.parameters, "EQ0_bypass", 1.0f);
-    auto buffer = noise(64, 4096, 2);
+    auto buffer = ambisonicNoise(64, 7, 4096, 0.25f, 2);
     const auto input = buffer;
     processInBlocks(buffer, 512);
     for (int ch = 0; ch < 64; ++ch)
@@ -226,7 +220,7 @@ TEST(EqualiserPreparedSize, TheAnnouncedMaximumBlockChangesNothing)
         setPlainValue(processor.parameters, bandParameterID(6, qSuffix), 8.0f);
         setPlainValue(processor.parameters, bandParameterID(6, gainSuffix), 12.0f);
         setPlainValue(processor.parameters, "outputGain", -3.0f);
-        auto input = noise(64, 9600, 14);
+        auto input = ambisonicNoise(64, 7, 9600, 0.25f, 14);
         for (int ch = 4; ch < 64; ++ch)
             input.clear(ch, 0, 3000); // first order at first: the detected order changes on the way
         return zu::testing::renderInBlocks(processor, 48000.0, announced, input, 64);
@@ -273,13 +267,13 @@ TEST_F(EqualiserProcessor, FirstOrderInputFiltersFourChannelsAndOnlyScalesTheRes
 
     // First order on channels 0 to 3; above, signal only on components the
     // detector does not read (it reads degrees -n, 0 and +n), so order 1 is detected.
-    auto buffer = noise(64, 512, 3);
+    auto buffer = ambisonicNoise(64, 7, 512, 0.25f, 3);
     for (int order = 2; order <= 7; ++order)
         for (int degree : {-order, 0, order})
             buffer.clear(zu::channelOf(order, degree), 0, 512);
 
     processInBlocks(buffer, 512); // the gain ramps in the first block
-    auto next = noise(64, 4096, 4);
+    auto next = ambisonicNoise(64, 7, 4096, 0.25f, 4);
     for (int order = 2; order <= 7; ++order)
         for (int degree : {-order, 0, order})
             next.clear(zu::channelOf(order, degree), 0, 4096);
@@ -314,15 +308,15 @@ TEST_F(EqualiserProcessor, BandsAtOrAboveNyquistStayStableAndNonFiniteInputDoesN
     setBand(1, BandType::lowPass, 20000.0f, 24.0f, 0.0f);
     setBand(2, BandType::highShelf, 16000.0f, 0.1f, -24.0f);
 
-    auto buffer = noise(64, 32000, 5);
+    auto buffer = ambisonicNoise(64, 7, 32000, 0.25f, 5);
     processInBlocks(buffer, 512);
     EXPECT_TRUE(zu::testing::allFinite(buffer));
     EXPECT_LT(buffer.getMagnitude(0, 16000, 16000), 50.0f);
 
-    auto poisoned = noise(64, 512, 6);
+    auto poisoned = ambisonicNoise(64, 7, 512, 0.25f, 6);
     poisoned.setSample(0, 100, std::numeric_limits<float>::quiet_NaN());
     processor.processBlock(poisoned, midi);
-    auto after = noise(64, 1024, 7);
+    auto after = ambisonicNoise(64, 7, 1024, 0.25f, 7);
     processInBlocks(after, 512);
     EXPECT_TRUE(zu::testing::allFinite(after));
 }
@@ -331,10 +325,10 @@ TEST_F(EqualiserProcessor, LongBlocksAndWideBuffersAreProcessedWithoutAllocating
 {
     processor.prepareToPlay(48000.0, 256);
     setBand(5, BandType::lowPass, 3000.0f, 0.7f, 0.0f);
-    auto warmUp = noise(64, 256, 8);
+    auto warmUp = ambisonicNoise(64, 7, 256, 0.25f, 8);
     processor.processBlock(warmUp, midi);
 
-    auto wide = noise(144, 1000, 9);
+    auto wide = ambisonicNoise(144, 11, 1000, 0.25f, 9);
     setBand(5, BandType::lowPass, 4000.0f, 0.7f, 0.0f); // glides during the block
     {
         zu::testing::AllocationGuard guard;
@@ -404,7 +398,7 @@ TEST_F(EqualiserProcessor, StateRoundTripsAndForeignBlocksAreIgnored)
 TEST_F(EqualiserProcessor, FeedsTheAnalysersOnlyWhileAnEditorAsksForThem)
 {
     processor.prepareToPlay(48000.0, 512);
-    auto buffer = noise(64, 4096, 10);
+    auto buffer = ambisonicNoise(64, 7, 4096, 0.25f, 10);
     processInBlocks(buffer, 512);
     EXPECT_FALSE(processor.inputAnalyser.isFrameReady());
 
@@ -414,7 +408,7 @@ TEST_F(EqualiserProcessor, FeedsTheAnalysersOnlyWhileAnEditorAsksForThem)
     setPlainValue(processor.parameters, "outputGain", -24.0f);
     for (int round = 0; round < 40; ++round)
     {
-        auto block = noise(64, 1100, 11 + (std::uint32_t)round);
+        auto block = ambisonicNoise(64, 7, 1100, 0.25f, 11 + (std::uint32_t)round);
         processor.processBlock(block, midi);
         processor.updateSpectra();
     }
