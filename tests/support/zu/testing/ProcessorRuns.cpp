@@ -1,51 +1,10 @@
 #include "zu/testing/ProcessorRuns.h"
-#include "zu/testing/Signals.h"
+#include "zu/testing/BlockCosts.h"
 
-#include <chrono>
 #include <cstdio>
 
 namespace zu::testing
 {
-namespace
-{
-
-constexpr double benchmarkRate = 48000.0;
-constexpr int benchmarkChannels = 64;
-
-// Seconds spent in processBlock for secondsOfAudio of noise, after half a
-// second to settle.
-double secondsInProcessBlock(juce::AudioProcessor& processor, int preparedBlockSize, int blockSize,
-                             double secondsOfAudio)
-{
-    processor.prepareToPlay(benchmarkRate, preparedBlockSize);
-
-    juce::AudioBuffer<float> source(benchmarkChannels, (int)benchmarkRate);
-    fillNoise(source, 0.25f, 5);
-    juce::AudioBuffer<float> block(benchmarkChannels, blockSize);
-    juce::MidiBuffer midi;
-
-    const int warmUp = (int)(0.5 * benchmarkRate) / blockSize;
-    const int blocks = (int)(secondsOfAudio * benchmarkRate) / blockSize;
-    double seconds = 0.0;
-    int position = 0;
-    for (int b = 0; b < warmUp + blocks; ++b)
-    {
-        if (position + blockSize > source.getNumSamples())
-            position = 0;
-        for (int ch = 0; ch < benchmarkChannels; ++ch)
-            block.copyFrom(ch, 0, source, ch, position, blockSize);
-        position += blockSize;
-
-        const auto start = std::chrono::steady_clock::now();
-        processor.processBlock(block, midi);
-        const auto end = std::chrono::steady_clock::now();
-        if (b >= warmUp)
-            seconds += std::chrono::duration<double>(end - start).count();
-    }
-    return seconds;
-}
-
-} // namespace
 
 template <typename SampleType>
 void processInBlocks(juce::AudioProcessor& processor, juce::AudioBuffer<SampleType>& buffer, int blockSize)
@@ -95,13 +54,16 @@ PreparedSizeCost measurePreparedSizeCost(const ProcessorFactory& make, int block
         for (int which = 0; which < 2; ++which)
         {
             auto processor = make();
-            const double seconds = secondsInProcessBlock(*processor, which == 0 ? blockSize : largeMaximum,
-                                                         blockSize, secondsOfAudio);
-            best[which] = juce::jmin(best[which], seconds);
+            processor->prepareToPlay(blockCostRate, which == 0 ? blockSize : largeMaximum);
+            juce::MidiBuffer midi;
+            const double share =
+                blockCost([&](juce::AudioBuffer<float>& block) { processor->processBlock(block, midi); },
+                          blockSize, secondsOfAudio, 0.5);
+            best[which] = juce::jmin(best[which], share);
         }
 
-    cost.preparedForBlock = best[0] / secondsOfAudio;
-    cost.preparedForLargeMaximum = best[1] / secondsOfAudio;
+    cost.preparedForBlock = best[0];
+    cost.preparedForLargeMaximum = best[1];
     return cost;
 }
 
