@@ -21,9 +21,11 @@ juce::RangedAudioParameter& bandParameter(ZuzoDeAudioProcessor& processor, int b
     return *parameter;
 }
 
-const std::atomic<float>& rawValue(ZuzoDeAudioProcessor& processor, int band, const char* suffix)
+// The parameter's own value: already current when its attachments are told
+// of a change, unlike the store's copy, which hears of it after them.
+float plainValueOf(const juce::RangedAudioParameter& parameter)
 {
-    return *processor.parameters.getRawParameterValue(bandParameterID(band, suffix));
+    return parameter.convertFrom0to1(parameter.getValue());
 }
 
 } // namespace
@@ -31,25 +33,24 @@ const std::atomic<float>& rawValue(ZuzoDeAudioProcessor& processor, int band, co
 DragHandle::DragHandle(ZuzoDeAudioProcessor& processor, juce::TabbedComponent& tabbedPages,
                        const GraphAxes& graphAxes, int band)
     : bandIndex(band), tabs(tabbedPages), axes(graphAxes),
-      frequency(rawValue(processor, band, frequencySuffix)), gainDb(rawValue(processor, band, gainSuffix)),
-      q(rawValue(processor, band, qSuffix)), frequencyAttachment(attach(processor, frequencySuffix)),
-      gainAttachment(attach(processor, gainSuffix)), qAttachment(attach(processor, qSuffix))
+      frequency(bandParameter(processor, band, frequencySuffix)),
+      gainDb(bandParameter(processor, band, gainSuffix)), q(bandParameter(processor, band, qSuffix)),
+      frequencyAttachment(attach(frequency)), gainAttachment(attach(gainDb)), qAttachment(attach(q))
 {
     setSize(handleSize, handleSize);
 }
 
 DragHandle::~DragHandle() = default;
 
-juce::ParameterAttachment DragHandle::attach(ZuzoDeAudioProcessor& processor, const char* suffix)
+juce::ParameterAttachment DragHandle::attach(juce::RangedAudioParameter& parameter)
 {
-    return juce::ParameterAttachment(bandParameter(processor, bandIndex, suffix),
-                                     [this](float) { updatePosition(); });
+    return juce::ParameterAttachment(parameter, [this](float) { updatePosition(); });
 }
 
 void DragHandle::updatePosition()
 {
-    const float x = axes.xOfFrequency(frequency.load()) - radius;
-    const float y = axes.yOfGain(gainDb.load()) - radius;
+    const float x = axes.xOfFrequency(plainValueOf(frequency)) - radius;
+    const float y = axes.yOfGain(plainValueOf(gainDb)) - radius;
     position = {clampedTo(x, -radius, axes.width - radius), clampedTo(y, -radius, axes.height - radius)};
     setBounds(juce::roundToInt(position.x), juce::roundToInt(position.y), handleSize, handleSize);
 }
@@ -70,7 +71,7 @@ void DragHandle::mouseDown(const juce::MouseEvent& e)
     if (e.mods.isCtrlDown())
     {
         drag = Drag::q;
-        qAtDragStart = q.load();
+        qAtDragStart = plainValueOf(q);
         qAttachment.beginGesture();
     }
     else

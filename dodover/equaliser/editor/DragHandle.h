@@ -4,8 +4,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <atomic>
-
 namespace zu::equaliser
 {
 
@@ -57,13 +55,13 @@ private:
         q
     };
 
-    juce::ParameterAttachment attach(ZuzoDeAudioProcessor& processor, const char* suffix);
+    juce::ParameterAttachment attach(juce::RangedAudioParameter& parameter);
 
     juce::TabbedComponent& tabs;
     const GraphAxes& axes;
-    const std::atomic<float>& frequency;
-    const std::atomic<float>& gainDb;
-    const std::atomic<float>& q;
+    juce::RangedAudioParameter& frequency;
+    juce::RangedAudioParameter& gainDb;
+    juce::RangedAudioParameter& q;
     juce::ParameterAttachment frequencyAttachment, gainAttachment, qAttachment;
     Drag drag = Drag::none;
     float qAtDragStart = 1.0f;

@@ -17,8 +17,8 @@ class ZuzoDeAudioProcessor;
     frequency axis from 20 Hz to 20 kHz and a gain axis of +-24 dB, the
     input (green) and output (red) spectra on a 0 to -80 dB scale, the
     response curve (blue) on top and one DragHandle per band. The editor's
-    timer hands it the data (setGraphData) and has the handles follow their
-    bands (updateHandles). Message thread only. */
+    timer hands it the data (setGraphData); the handles follow their bands
+    through their attachments. Message thread only. */
 class EqGraph final : public juce::Component
 {
 public:

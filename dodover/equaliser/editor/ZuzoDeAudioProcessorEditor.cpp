@@ -67,9 +67,6 @@ void ZuzoDeAudioProcessorEditor::timerCallback()
     equaliser.updateSpectra();
     graph.setGraphData(equaliser.responseMagnitudes, equaliser.responseLogFrequencies,
                        equaliser.inputSpectrum, equaliser.outputSpectrum, equaliser.getSampleRate());
-    // A handle's attachments are told of a change before the value the
-    // handle reads is updated: here they catch up with it.
-    graph.updateHandles();
     frame.showOrder(equaliser.detectedOrder);
 }
 

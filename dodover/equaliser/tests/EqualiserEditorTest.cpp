@@ -383,6 +383,24 @@ TEST_F(EqualiserEditor, MovingAPageSliderMovesTheHandleWithinOneTick)
     EXPECT_NEAR(handleCentre(4).x, columnOf(1000.0), 0.5f);
 }
 
+TEST_F(EqualiserEditor, HandlesMoveAsTheirParametersChangeWithoutWaitingForATick)
+{
+    open();
+    setPlainValue(processor.parameters, band4Gain, 12.0f);
+    EXPECT_NEAR(handleCentre(4).y, rowOf(12.0), 0.5f);
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation(saved);
+    setPlainValue(processor.parameters, band4Gain, -6.0f);
+    setPlainValue(processor.parameters, band4Frequency, 2000.0f);
+    EXPECT_NEAR(handleCentre(4).y, rowOf(-6.0), 0.5f);
+    EXPECT_NEAR(handleCentre(4).x, columnOf(2000.0), 0.5f);
+
+    processor.setStateInformation(saved.getData(), (int)saved.getSize());
+    EXPECT_NEAR(handleCentre(4).y, rowOf(12.0), 0.5f);
+    EXPECT_NEAR(handleCentre(4).x, columnOf(1000.0), 0.5f);
+}
+
 TEST_F(EqualiserEditor, PressingAHandleShowsItsPageAndPaintsItWhiteTheOthersBlue)
 {
     open();
