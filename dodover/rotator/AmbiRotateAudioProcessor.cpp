@@ -12,15 +12,8 @@ namespace zu::rotator
 
 namespace
 {
-const juce::Identifier oscPortProperty{"oscPortNumber"};
-
 // How often the message thread takes the angles the other threads posted.
 constexpr int mailboxIntervalMs = 20;
-
-void setThroughState(juce::AudioProcessorValueTreeState& parameters, const char* id, float value)
-{
-    parameters.getParameterAsValue(id).setValue(value);
-}
 } // namespace
 
 AmbiRotateAudioProcessor::AmbiRotateAudioProcessor(HidApi& hidApi)

@@ -50,4 +50,9 @@ Layout createRotatorParameterLayout()
     return layout;
 }
 
+void setThroughState(juce::AudioProcessorValueTreeState& parameters, const char* id, float value)
+{
+    parameters.getParameterAsValue(id).setValue(value);
+}
+
 } // namespace zu::rotator

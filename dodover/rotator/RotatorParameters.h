@@ -14,4 +14,11 @@ inline constexpr int maxUpdateExponent = 9;
     "pitchFlip", "rollFlip". */
 juce::AudioProcessorValueTreeState::ParameterLayout createRotatorParameterLayout();
 
+/** The state property that keeps the OSC port across sessions. */
+inline const juce::Identifier oscPortProperty{"oscPortNumber"};
+
+/** Sets a parameter the way a host would see a user change it (notifying
+    listeners and the host); not for the audio thread. */
+void setThroughState(juce::AudioProcessorValueTreeState& parameters, const char* id, float value);
+
 } // namespace zu::rotator

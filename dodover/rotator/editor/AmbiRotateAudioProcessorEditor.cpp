@@ -7,7 +7,6 @@ namespace zu::rotator
 
 namespace
 {
-const juce::Identifier oscPortProperty{"oscPortNumber"};
 const juce::String degreeSign{juce::CharPointer_UTF8("\xc2\xb0")};
 
 constexpr int dialTextBoxHeight = 12;
@@ -335,7 +334,7 @@ void AmbiRotateAudioProcessorEditor::buttonClicked(juce::Button* button)
         if (button != flip)
             continue;
         const bool flipped = *parameters.getRawParameterValue(id) == 0.0f;
-        parameters.getParameterAsValue(id).setValue(flipped ? 1.0f : 0.0f);
+        setThroughState(parameters, id, flipped ? 1.0f : 0.0f);
         flip->setToggleState(flipped, juce::dontSendNotification);
     }
 }
@@ -362,11 +361,6 @@ bool AmbiRotateAudioProcessorEditor::oscSwitchedOn() const
     return oscConnectValue->load() != 0.0f;
 }
 
-void AmbiRotateAudioProcessorEditor::setOscConnect(float value)
-{
-    parameters.getParameterAsValue("oscConnect").setValue(value);
-}
-
 void AmbiRotateAudioProcessorEditor::onOscConnectClicked()
 {
     if (connectedPort != -1 && oscSwitchedOn())
@@ -385,7 +379,7 @@ void AmbiRotateAudioProcessorEditor::connectOsc()
         rotateProcessor.disconnectOsc();
         connectedPort = -1;
         alerts("Invalid port number", "Error: you have entered an invalid UDP port number.");
-        setOscConnect(0.0f);
+        setThroughState(parameters, "oscConnect", 0.0f);
         return;
     }
 
@@ -393,13 +387,13 @@ void AmbiRotateAudioProcessorEditor::connectOsc()
     {
         connectedPort = rotateProcessor.getOscBoundPort();
         oscConnectButton.setButtonText(disconnectText);
-        setOscConnect(1.0f);
+        setThroughState(parameters, "oscConnect", 1.0f);
         return;
     }
 
     connectedPort = -1;
     alerts("OSC Connection error", "Error: could not connect to port " + juce::String(port));
-    setOscConnect(0.0f);
+    setThroughState(parameters, "oscConnect", 0.0f);
 }
 
 void AmbiRotateAudioProcessorEditor::disconnectOsc()
@@ -409,7 +403,7 @@ void AmbiRotateAudioProcessorEditor::disconnectOsc()
         alerts("Unknown error", "An unknown error occured while trying to disconnect from UDP port.");
         return;
     }
-    setOscConnect(0.0f);
+    setThroughState(parameters, "oscConnect", 0.0f);
     connectedPort = -1;
     oscConnectButton.setButtonText(connectText);
 }

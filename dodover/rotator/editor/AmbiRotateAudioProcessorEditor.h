@@ -84,7 +84,6 @@ private:
     void connectOsc();
     void disconnectOsc();
     void refreshOscStatus();
-    void setOscConnect(float value);
     bool oscSwitchedOn() const;
     void takeOscLogMessages();
     void showFlips();
