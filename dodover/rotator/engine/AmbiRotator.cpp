@@ -12,8 +12,6 @@ namespace
 {
 constexpr float pi = 3.1415927f;
 
-constexpr int widestBand = 2 * AmbiRotator<float>::maximumOrder + 1;
-
 // Matrix cells of a band: rows and columns l^2 .. l^2 + 2l.
 constexpr int bandStart(int l)
 {
@@ -39,8 +37,8 @@ int recursionOffset(int l)
 // outputs side by side in registers so that each input is loaded once for
 // all of them.
 template <typename T, int outputs>
-void sumBand(T* const* out, const T* const* inputs, const T (*coefficients)[widestBand], int count,
-             int at) noexcept
+void sumBand(T* const* out, const T* const* inputs, const T (*coefficients)[AmbiRotator<T>::maximumBandWidth],
+             int count, int at) noexcept
 {
     constexpr int width = laneCount<T>;
     Lanes<T> sum[outputs][4] = {};
@@ -64,8 +62,8 @@ void sumBand(T* const* out, const T* const* inputs, const T (*coefficients)[wide
 // The same sums for `outputs` channels over a whole tile: register-wide runs,
 // then sample by sample for the rest.
 template <typename T, int outputs>
-void sumBandTile(T* const* out, const T* const* inputs, const T (*coefficients)[widestBand], int count,
-                 int length) noexcept
+void sumBandTile(T* const* out, const T* const* inputs,
+                 const T (*coefficients)[AmbiRotator<T>::maximumBandWidth], int count, int length) noexcept
 {
     constexpr int run = 4 * laneCount<T>;
     int s = 0;
@@ -366,9 +364,8 @@ const T* const* AmbiRotator<T>::gatherBandInputs(const juce::dsp::AudioBlock<T>&
                                               length);
         else
             juce::FloatVectorOperations::clear(row, length);
-        bandInputRows[k] = row;
     }
-    return bandInputRows;
+    return bandInputs.getArrayOfReadPointers();
 }
 
 // Each output is the sum over its band's inputs, in increasing channel order,

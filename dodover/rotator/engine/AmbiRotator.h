@@ -38,6 +38,9 @@ public:
     /** The highest order the engine rotates. */
     static constexpr int maximumOrder = 10;
 
+    /** The channels of the widest band, 2 maximumOrder + 1. */
+    static constexpr int maximumBandWidth = 2 * maximumOrder + 1;
+
     /** Takes the maximum block size (512 for none, and until the first
         call); longer blocks are rotated in pieces. The rate and the channel
         count are not used: the channels follow setOrder(). Message thread
@@ -103,8 +106,7 @@ private:
     void applyStatic(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs) noexcept;
     void applyRamp(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs) noexcept;
     static constexpr int rampRunLength = 8; // samples whose sums a ramp keeps in registers
-    static constexpr int maximumBandWidth = 2 * maximumOrder + 1;
-    static constexpr int tileLength = 128; // samples of one band's inputs copied at a time
+    static constexpr int tileLength = 128;  // samples of one band's inputs copied at a time
 
     float lastYaw = 0.0f, lastPitch = 0.0f, lastRoll = 0.0f;
     int lastOrder = 1;
@@ -118,7 +120,6 @@ private:
     // block's channels silent), so only a few kilobytes are copied at a time
     // and they stay in the first-level cache, however long the block.
     juce::AudioBuffer<T> bandInputs;
-    const T* bandInputRows[maximumBandWidth] = {};
 
     // The recursion's u, v, w coefficients depend on (l, m, n) only: built
     // once per setOrder, band after band from l = 2, rows m, columns n.
