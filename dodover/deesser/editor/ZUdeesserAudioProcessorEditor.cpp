@@ -18,8 +18,6 @@ constexpr int labelHeight = 20;
 constexpr int inset = 5;
 constexpr int microphoneSliderHeight = 75;
 
-const juce::String degrees = juce::String(juce::CharPointer_UTF8("\xc2\xb0"));
-
 /** Lays a row of sliders with their labels under them into equal columns of
     `area` (integer thirds; the last column takes the remainder when asked). */
 void layOutRow(juce::Rectangle<int> sliders, juce::Rectangle<int> labels,
@@ -56,14 +54,10 @@ ZUdeesserAudioProcessorEditor::ZUdeesserAudioProcessorEditor(
     addAndMakeVisible(bandMeter);
 
     using Style = juce::Slider::SliderStyle;
-    bind(azimuthSlider, azimuthLabel, azimuthAttachment, "virtualMicAzimuth", Style::Rotary, 55, degrees);
-    // A full turn from 6 o'clock: with the reversed direction the pointer
-    // shows the azimuth as seen from above, front up, left to the left.
-    azimuthSlider.setRotaryParameters(juce::MathConstants<float>::pi, 3.0f * juce::MathConstants<float>::pi,
-                                      false);
-    azimuthSlider.getProperties().set("fromCentre", true);
+    bind(azimuthSlider, azimuthLabel, azimuthAttachment, "virtualMicAzimuth", Style::Rotary, 55, degreeSign);
+    styleAsAngleDial(azimuthSlider, 55, 15);
     bind(elevationSlider, elevationLabel, elevationAttachment, "virtualMicElevation", Style::LinearVertical,
-         70, degrees);
+         70, degreeSign);
     elevationSlider.getProperties().set("FromCentre", true);
     bind(focusSlider, focusLabel, focusAttachment, "virtualMicFocus", Style::RotaryVerticalDrag, 70, "%");
     bind(frequencySlider, frequencyLabel, frequencyAttachment, "bandCentre", Style::RotaryVerticalDrag, 70,

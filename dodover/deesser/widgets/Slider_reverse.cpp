@@ -25,4 +25,15 @@ double Slider_reverse::valueToProportionOfLength(double value)
     return 1.0 - juce::Slider::valueToProportionOfLength(value);
 }
 
+void styleAsAngleDial(Slider_reverse& dial, int textBoxWidth, int textBoxHeight)
+{
+    dial.setSliderStyle(juce::Slider::Rotary);
+    dial.setTextBoxStyle(juce::Slider::TextBoxBelow, false, textBoxWidth, textBoxHeight);
+    // With the reversed direction the pointer shows the angle as seen from
+    // above, front up, left to the left.
+    dial.setRotaryParameters(juce::MathConstants<float>::pi, 3.0f * juce::MathConstants<float>::pi, false);
+    dial.getProperties().set("fromCentre", true);
+    dial.setTextValueSuffix(degreeSign);
+}
+
 } // namespace zu

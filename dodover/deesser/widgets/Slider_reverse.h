@@ -23,4 +23,12 @@ public:
     double valueToProportionOfLength(double value) override;
 };
 
+/** The degree sign that angle texts end in. */
+inline const juce::String degreeSign{juce::CharPointer_UTF8("\xc2\xb0")};
+
+/** Makes `dial` an angle dial: a knob turning one full circle from six
+    o'clock, filled from its centre, the value in degrees in a text box
+    below. */
+void styleAsAngleDial(Slider_reverse& dial, int textBoxWidth, int textBoxHeight);
+
 } // namespace zu

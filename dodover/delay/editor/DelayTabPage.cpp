@@ -8,7 +8,6 @@ namespace zu::delay
 
 namespace
 {
-const juce::String degreeSign{juce::CharPointer_UTF8("\xc2\xb0")};
 constexpr int angleCaptionHeight = 15;
 } // namespace
 
@@ -21,12 +20,7 @@ DelayTabPage::DelayTabPage(const juce::Font& captionFont)
     for (auto* angle : {&yawSlider, &pitchSlider, &rollSlider})
     {
         angle->setRange(-180.0, 180.0, 1.0);
-        angle->setSliderStyle(juce::Slider::Rotary);
-        angle->setTextBoxStyle(juce::Slider::TextBoxBelow, false, 50, 12);
-        angle->setRotaryParameters(juce::MathConstants<float>::pi, 3.0f * juce::MathConstants<float>::pi,
-                                   false);
-        angle->getProperties().set("fromCentre", true);
-        angle->setTextValueSuffix(degreeSign);
+        styleAsAngleDial(*angle, 50, 12);
     }
 
     int id = 1;

@@ -7,8 +7,6 @@ namespace zu::rotator
 
 namespace
 {
-const juce::String degreeSign{juce::CharPointer_UTF8("\xc2\xb0")};
-
 constexpr int dialTextBoxHeight = 12;
 constexpr int panelGap = 5;
 constexpr int panelInset = 5;
@@ -125,11 +123,7 @@ AmbiRotateAudioProcessorEditor::~AmbiRotateAudioProcessorEditor()
 void AmbiRotateAudioProcessorEditor::setUpDial(Slider_reverse& dial, juce::Label& label, const char* caption,
                                                juce::TextButton& flip, const char* flipId)
 {
-    dial.setSliderStyle(juce::Slider::Rotary);
-    dial.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 60, dialTextBoxHeight);
-    dial.setTextValueSuffix(degreeSign);
-    dial.setRotaryParameters(juce::MathConstants<float>::pi, 3.0f * juce::MathConstants<float>::pi, false);
-    dial.getProperties().set("fromCentre", true);
+    styleAsAngleDial(dial, 60, dialTextBoxHeight);
     frame.installOn(dial);
     addAndMakeVisible(dial);
 
