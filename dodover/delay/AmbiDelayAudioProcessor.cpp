@@ -23,7 +23,7 @@ void DelayTapSet<T>::release()
         mailbox.empty();
     tapBuffer.setSize(0, 0);
     wetBuffer.setSize(0, 0);
-    maxBlockSize = 0;
+    lineSpec = {};
 }
 
 template <typename T>
@@ -121,7 +121,6 @@ void AmbiDelayAudioProcessor::prepareTaps(DelayTapSet<T>& taps, double sampleRat
 
     taps.tapBuffer.setSize(channels, maxBlockSize);
     taps.wetBuffer.setSize(channels, maxBlockSize);
-    taps.maxBlockSize = maxBlockSize;
     prepareFrame(detector, taps.slicer, taps.lineSpec, orderDetectionHoldMs);
 }
 
@@ -296,7 +295,8 @@ void AmbiDelayAudioProcessor::processPiece(DelayTapSet<T>& taps, juce::AudioBuff
     const float dry = decibelsToGain(dryGainDb->load());
 
     // Not prepared for this sample type (no host does that): dry only.
-    const bool prepared = taps.delayLines.size() == numTaps && numSamples <= taps.maxBlockSize;
+    const bool prepared =
+        taps.delayLines.size() == numTaps && numSamples <= (int)taps.lineSpec.maximumBlockSize;
 
     if (prepared && order >= 0)
     {

@@ -25,10 +25,9 @@ struct DelayTapSet
     juce::OwnedArray<TapDelayLine<T>> delayLines;
     juce::OwnedArray<AmbiRotator<T>> rotators;
     std::array<LineMailbox<Memory>, numTaps> mailboxes;
-    juce::dsp::ProcessSpec lineSpec{}; // what the lines' memory is made for
+    juce::dsp::ProcessSpec lineSpec{}; // what the lines and the two buffers are made for
     juce::AudioBuffer<T> tapBuffer;
     juce::AudioBuffer<T> wetBuffer;
-    int maxBlockSize = 0; // samples the two buffers were allocated for
     BlockSlicer<T> slicer;
 
     void release();
