@@ -94,7 +94,7 @@ void AmbiRotateAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBl
     if (trackerActive)
     {
         const std::lock_guard<std::mutex> lock(trackerLock);
-        pollTracker(trackedAngles);
+        pollTracker();
         microActive = false;
     }
     else
@@ -107,7 +107,7 @@ void AmbiRotateAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBl
     // The matrix of the angles the blocks will ask for, flips included: the
     // engine compares the next targets with the angles it last applied, not
     // with this matrix, so any other matrix here would stay until they change.
-    setEngineTargets(heardAngles(hasTrackedAngles ? trackedAngles : parameterAngles(), 0.0f));
+    setRestingTargets();
     rotator.computeMatrix(rotator.targetYaw, rotator.targetPitch, rotator.targetRoll, detectedOrder);
     prepareFrame(detector, slicer, spec);
     reset();
@@ -115,8 +115,7 @@ void AmbiRotateAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBl
 
 void AmbiRotateAudioProcessor::reset()
 {
-    const bool tracking = trackerActive.load() && hasTrackedAngles;
-    setEngineTargets(heardAngles(tracking ? trackedAngles : parameterAngles(), 0.0f));
+    setRestingTargets();
     if (detectedOrder.load() != rotator.order)
     {
         rotator.order = detectedOrder;
@@ -146,15 +145,24 @@ void AmbiRotateAudioProcessor::setEngineTargets(const Angles& heard) noexcept
     rotator.targetRoll = heard.roll;
 }
 
+// Between blocks: the tracker's last angles while it drives the rotation,
+// else the parameters', without drift.
+void AmbiRotateAudioProcessor::setRestingTargets() noexcept
+{
+    const bool tracking = trackerActive.load() && hasTrackedAngles;
+    setEngineTargets(heardAngles(tracking ? trackedAngles : parameterAngles(), 0.0f));
+}
+
 float AmbiRotateAudioProcessor::snapAngle(float degrees) const noexcept
 {
     return angleRange.snapToLegalValue(degrees);
 }
 
-// Reads the tracker once with trackerLock held: true with the angles
-// relative to the reference, snapped (also posted for the parameters), false
-// when nothing was read; a read error marks the tracker not open.
-bool AmbiRotateAudioProcessor::pollTracker(Angles& relative)
+// Reads the tracker once with trackerLock held: true with trackedAngles
+// holding the angles relative to the reference, snapped (also posted for the
+// parameters), false when nothing was read; a read error marks the tracker
+// not open.
+bool AmbiRotateAudioProcessor::pollTracker()
 {
     if (tracker.readAngles() != 0)
     {
@@ -166,8 +174,7 @@ bool AmbiRotateAudioProcessor::pollTracker(Angles& relative)
     angleMailbox.post(Axis::yaw, measured.yaw);
     angleMailbox.post(Axis::pitch, measured.pitch);
     angleMailbox.post(Axis::roll, measured.roll);
-    relative = {snapAngle(measured.yaw), snapAngle(measured.pitch), snapAngle(measured.roll)};
-    trackedAngles = relative;
+    trackedAngles = {snapAngle(measured.yaw), snapAngle(measured.pitch), snapAngle(measured.roll)};
     hasTrackedAngles = true;
     return true;
 }
@@ -214,12 +221,8 @@ void AmbiRotateAudioProcessor::processPiece(juce::AudioBuffer<float>& piece)
             // The message thread may hold the lock (Connect, Rezero): then
             // the parameters drive this sub-block.
             std::unique_lock<std::mutex> lock(trackerLock, std::try_to_lock);
-            if (lock.owns_lock())
-            {
-                Angles tracked;
-                if (pollTracker(tracked))
-                    angles = tracked;
-            }
+            if (lock.owns_lock() && pollTracker())
+                angles = trackedAngles;
         }
         else if (drifting)
             microOffset = drift.advance(subLength, microSize);

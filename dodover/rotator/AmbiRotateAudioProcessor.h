@@ -112,10 +112,11 @@ private:
     void processPiece(juce::AudioBuffer<float>& piece);
     void bindAngleValues();
     float snapAngle(float degrees) const noexcept;
-    bool pollTracker(Angles& relative);
+    bool pollTracker();
     Angles parameterAngles() const noexcept;
     Angles heardAngles(Angles angles, float microOffset) const noexcept;
     void setEngineTargets(const Angles& heard) noexcept;
+    void setRestingTargets() noexcept;
 
     std::atomic<float>* yawParameter = nullptr;
     std::atomic<float>* pitchParameter = nullptr;
