@@ -52,14 +52,10 @@ protected:
     {
         return editor->getLocalPoint(&c, local);
     }
-    juce::Point<float> centreOf(juce::Component& c)
-    {
-        return at(c, c.getLocalBounds().getCentre().toFloat());
-    }
 
     void showTab(int tap)
     {
-        input->click(centreOf(*editor->tabs.getTabbedButtonBar().getTabButton(tap)));
+        input->click(centreIn(*editor, *editor->tabs.getTabbedButtonBar().getTabButton(tap)));
         ASSERT_EQ(editor->tabs.getCurrentTabIndex(), tap);
     }
 
@@ -171,17 +167,17 @@ TEST_F(DelayEditor, PagesEnableByBypassAndSyncWhenTheUserClicksAndWhenTheHostCha
     expectPageShows(page, false, false);
 
     // "Bypassed" on tab 3 turns tap 3 on and back off.
-    input->click(centreOf(page.activeButton));
+    input->click(centreIn(*editor, page.activeButton));
     EXPECT_EQ(value("Delay2_bypass"), 0.0f);
     expectPageShows(page, true, false);
 
-    input->click(centreOf(page.syncToggle));
+    input->click(centreIn(*editor, page.syncToggle));
     EXPECT_EQ(value("Delay2_sync"), 1.0f);
     expectPageShows(page, true, true);
     // The time's caption keeps its state when sync turns on.
     EXPECT_TRUE(page.delayLabel.isEnabled());
 
-    input->click(centreOf(page.activeButton));
+    input->click(centreIn(*editor, page.activeButton));
     EXPECT_EQ(value("Delay2_bypass"), 1.0f);
     expectPageShows(page, false, true);
 
@@ -206,7 +202,7 @@ TEST_F(DelayEditor, TurningSyncOnShowsTheTempoTimeInTheDisabledTimeSlider)
 
     auto& e = open();
     auto& page = e.page(0);
-    input->click(centreOf(page.syncToggle));
+    input->click(centreIn(*editor, page.syncToggle));
     ASSERT_EQ(value("Delay0_sync"), 1.0f);
     EXPECT_EQ(page.noteValueBox.getText(), "1/8");
 

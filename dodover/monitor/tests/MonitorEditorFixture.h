@@ -138,12 +138,7 @@ protected:
 
     HrtfManager& manager() { return *editor->hrtfManager; }
 
-    // The centre of a child, in the editor's coordinates, for the mouse.
-    juce::Point<float> centreOf(juce::Component& child)
-    {
-        return editor->getLocalArea(child.getParentComponent(), child.getBounds()).getCentre().toFloat();
-    }
-    void click(juce::Component& child) { user->click(centreOf(child)); }
+    void click(juce::Component& child) { user->click(zu::testing::centreIn(*editor, child)); }
 
     juce::Image render() { return window->render(); }
 

@@ -36,11 +36,6 @@ bool portIsFree(int port)
     return probe.bindToPort(port);
 }
 
-juce::Point<float> centreOf(const juce::Component& c)
-{
-    return c.getBounds().getCentre().toFloat();
-}
-
 // A point on a dial's ring at an angle clockwise from 12 o'clock: the flat
 // rotary look draws on the knob area (the dial less its 12-pixel text box)
 // shrunk by 10, radius half its smaller side.
@@ -92,11 +87,11 @@ protected:
 
     void typePort(const juce::String& text)
     {
-        input->click(centreOf(editor->portField));
+        input->click(centreIn(*editor, editor->portField));
         input->type(text);
     }
 
-    void clickOscConnect() { input->click(centreOf(editor->oscConnectButton)); }
+    void clickOscConnect() { input->click(centreIn(*editor, editor->oscConnectButton)); }
 
     float value(const char* id) { return plainValue(processor->parameters, id); }
 
@@ -150,7 +145,7 @@ TEST_F(RotateEditor, OpensAt300WideAndAt700WithTheLogAndItsPanelsSitWhereTheySho
     EXPECT_EQ(pixelAt(image, 20, 222), zu::editorBackground());
     EXPECT_EQ(pixelAt(image, 20, 226), zu::baseGrey); // the tracker panel starts at 225
 
-    input->click(centreOf(e.showMoreButton));
+    input->click(centreIn(e, e.showMoreButton));
     EXPECT_TRUE(e.isLogOpen());
     EXPECT_EQ(e.getBounds().withZeroOrigin(), juce::Rectangle<int>(700, 440));
     EXPECT_EQ(e.showMoreButton.getButtonText(), "Show Less");
@@ -176,7 +171,7 @@ TEST_F(RotateEditor, TheTitleStripsTextsKeepClearOfTheBadgeAtBothWidths)
     {
         SCOPED_TRACE(width);
         if (e.getWidth() != width)
-            input->click(centreOf(e.showMoreButton));
+            input->click(centreIn(e, e.showMoreButton));
         ASSERT_EQ(e.getWidth(), width);
 
         savePng(window->render(), renderFile("rotate-editor-strip-" + juce::String(width) + ".png"));
@@ -218,11 +213,11 @@ TEST_F(RotateEditor, DraggingADialAndTypingAnAngleSetItsParameter)
 TEST_F(RotateEditor, AFlipButtonClickedTwiceReturnsItsParameter)
 {
     auto& e = open();
-    input->click(centreOf(e.rollFlipButton));
+    input->click(centreIn(e, e.rollFlipButton));
     EXPECT_EQ(value("rollFlip"), 1.0f);
     EXPECT_TRUE(e.rollFlipButton.getToggleState());
     EXPECT_EQ(value("yawFlip"), 0.0f);
-    input->click(centreOf(e.rollFlipButton));
+    input->click(centreIn(e, e.rollFlipButton));
     EXPECT_EQ(value("rollFlip"), 0.0f);
     EXPECT_FALSE(e.rollFlipButton.getToggleState());
 
@@ -390,7 +385,7 @@ TEST_F(RotateEditor, MessagesSentOverLoopbackAppearInTheOpenLog)
     }
     EXPECT_EQ(value("yaw"), 5.0f);
 
-    input->click(centreOf(e.showMoreButton));
+    input->click(centreIn(e, e.showMoreButton));
     ASSERT_TRUE(e.isLogOpen());
     tick();
     EXPECT_EQ(e.oscLog.getNumRows(), 0);
@@ -425,7 +420,7 @@ TEST_F(RotateEditor, MessagesSentOverLoopbackAppearInTheOpenLog)
               100);
 
     // Clear empties it; closing the log empties it and stops the copies.
-    input->click(centreOf(e.clearButton));
+    input->click(centreIn(e, e.clearButton));
     dispatchPendingMessages();
     EXPECT_EQ(e.oscLog.getNumRows(), 0);
     ASSERT_TRUE(sender.send(juce::OSCMessage("/roll", 1.0f)));
@@ -436,7 +431,7 @@ TEST_F(RotateEditor, MessagesSentOverLoopbackAppearInTheOpenLog)
     }
     EXPECT_EQ(e.oscLog.getNumRows(), 2);
 
-    input->click(centreOf(e.showMoreButton));
+    input->click(centreIn(e, e.showMoreButton));
     EXPECT_FALSE(e.isLogOpen());
     EXPECT_EQ(e.getWidth(), 300);
     EXPECT_EQ(e.oscLog.getNumRows(), 0);
@@ -450,7 +445,7 @@ TEST_F(RotateEditor, ATimerTickThatFindsNothingNewAllocatesNothing)
     const int port = freePort();
     typePort(juce::String(port));
     clickOscConnect();
-    input->click(centreOf(e.showMoreButton));
+    input->click(centreIn(e, e.showMoreButton));
     tick(); // takes in what changed
 
     AllocationGuard guard;
@@ -501,7 +496,7 @@ TEST_F(RotateEditorWithTracker, RezeroMakesTheHeadsCurrentOrientationTheZero)
     EXPECT_FALSE(e.rezeroButton.isEnabled());
     EXPECT_TRUE(e.yawSlider.isEnabled());
 
-    input->click(centreOf(e.allowTrackerToggle));
+    input->click(centreIn(e, e.allowTrackerToggle));
     EXPECT_EQ(value("enableConnection"), 1.0f);
     hid.reads = {head(40.0f, 0.0f, 0.0f)};
     processor->prepareToPlay(48000.0, 512);
@@ -520,7 +515,7 @@ TEST_F(RotateEditorWithTracker, RezeroMakesTheHeadsCurrentOrientationTheZero)
 
     // The head is turned 40 degrees left; Rezero there.
     hid.reads = {head(40.0f, 0.0f, 0.0f)};
-    input->click(centreOf(e.rezeroButton));
+    input->click(centreIn(e, e.rezeroButton));
     processBlockWithHeadAt(40.0f);
     EXPECT_NEAR(value("yaw"), 0.0f, 0.051f);
     EXPECT_NEAR(value("pitch"), 0.0f, 0.051f);
@@ -547,7 +542,7 @@ TEST_F(RotateEditorWithTracker, ConnectOpensATrackerPluggedInAfterTheEditorOpene
     EXPECT_FALSE(e.rezeroButton.isEnabled());
 
     hid.devices = {{0x2341, 0x8036, L"EDTracker EDTracker2"}};
-    input->click(centreOf(e.trackerConnectButton));
+    input->click(centreIn(e, e.trackerConnectButton));
     EXPECT_TRUE(processor->trackerOpen.load());
     EXPECT_EQ(value("enableConnection"), 1.0f);
     EXPECT_TRUE(e.rezeroButton.isEnabled());
@@ -576,7 +571,7 @@ TEST_F(RotateEditor, OpeningAndClosingTwentyTimesChangesNoParameterAndNoSample)
     {
         SCOPED_TRACE(round);
         auto& e = open();
-        input->click(centreOf(e.showMoreButton));
+        input->click(centreIn(e, e.showMoreButton));
         tick();
         tick();
         close();

@@ -107,4 +107,9 @@ void UserInput::key(const juce::KeyPress& keyPress)
     dispatchPendingMessages();
 }
 
+juce::Point<float> centreIn(const juce::Component& onScreen, const juce::Component& child)
+{
+    return onScreen.getLocalPoint(&child, child.getLocalBounds().getCentre().toFloat());
+}
+
 } // namespace zu::testing

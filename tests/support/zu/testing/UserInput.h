@@ -42,4 +42,8 @@ private:
     juce::int64 time;
 };
 
+/** The centre of `child`, a component anywhere inside `onScreen`, in
+    `onScreen`'s coordinates: where UserInput on `onScreen` clicks it. */
+juce::Point<float> centreIn(const juce::Component& onScreen, const juce::Component& child);
+
 } // namespace zu::testing
