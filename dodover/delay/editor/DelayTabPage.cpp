@@ -16,6 +16,8 @@ DelayTabPage::DelayTabPage(const juce::Font& captionFont)
     timeSlider.setTextValueSuffix(" ms");
     levelSlider.setTextValueSuffix(" dB");
     feedbackSlider.setTextValueSuffix(" dB");
+    for (auto* slider : {&timeSlider, &levelSlider, &feedbackSlider})
+        slider->setNumDecimalPlacesToDisplay(1);
 
     for (auto* angle : {&yawSlider, &pitchSlider, &rollSlider})
     {
@@ -94,7 +96,6 @@ void DelayTabPage::resized()
         auto row = area.removeFromTop(c);
         label->setBounds(row.removeFromLeft(labelWidth));
         slider->setBounds(row);
-        slider->setNumDecimalPlacesToDisplay(1);
     }
 
     const int columnWidth = w / 3;
