@@ -10,27 +10,9 @@ namespace zu::monitor
 namespace
 {
 
-Point3 operator+(const Point3& a, const Point3& b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-Point3 operator-(const Point3& a, const Point3& b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
 bool samePoint(const Point3& a, const Point3& b)
 {
     return a.x == b.x && a.y == b.y && a.z == b.z;
-}
-
-double dot(const Point3& a, const Point3& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-Point3 cross(const Point3& a, const Point3& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
 // Normal of the triangle a, b, c (counter-clockwise seen from its positive side).

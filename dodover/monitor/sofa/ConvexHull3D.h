@@ -1,5 +1,7 @@
 #pragma once
 
+#include "monitor/sofa/Point3.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -9,12 +11,6 @@
 
 namespace zu::monitor
 {
-
-/** A point or vector in three dimensions, in double precision. */
-struct Point3
-{
-    double x = 0.0, y = 0.0, z = 0.0;
-};
 
 /** Convex hull of a point set in three dimensions: incremental quick-hull on
     a half-edge mesh, in double precision.

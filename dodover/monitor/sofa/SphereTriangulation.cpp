@@ -13,20 +13,6 @@ namespace
 // Below this volume of the corners seen from the centre the inverse is noise.
 constexpr double smallestDeterminant = 1.0e-12;
 
-double dot(const Point3& a, const Point3& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-Point3 minus(const Point3& a, const Point3& b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-Point3 cross(const Point3& a, const Point3& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 } // namespace
 
 void SphereTriangulation::build(std::vector<Point3> unitDirections)
@@ -77,7 +63,7 @@ void SphereTriangulation::build(std::vector<Point3> unitDirections)
         inverseMatrices.push_back(inverse);
 
         // Clockwise seen from outside: the centre lies inside when det < 0.
-        const auto inwardNormal = cross(minus(b, a), minus(c, a));
+        const auto inwardNormal = cross(b - a, c - a);
         const auto height = -det / std::sqrt(dot(inwardNormal, inwardNormal));
         clearance = first ? height : std::min(clearance, height);
         first = false;
@@ -156,7 +142,7 @@ SphereTriangulation::findCoincident(const std::vector<Point3>& unitDirections, d
         const auto& p = unitDirections[order[k]];
         for (auto l = k + 1; l < order.size() && unitDirections[order[l]].x - p.x < distance; ++l)
         {
-            const auto d = minus(unitDirections[order[l]], p);
+            const auto d = unitDirections[order[l]] - p;
             if (dot(d, d) < squared)
                 return std::make_pair(std::min(order[k], order[l]), std::max(order[k], order[l]));
         }

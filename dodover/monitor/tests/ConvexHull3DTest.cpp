@@ -15,19 +15,6 @@ using zu::monitor::ConvexHull3D;
 using zu::monitor::Point3;
 using Indices = std::vector<std::uint64_t>;
 
-Point3 minus(const Point3& a, const Point3& b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-double dot(const Point3& a, const Point3& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-Point3 cross(const Point3& a, const Point3& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 Indices hullOf(const std::vector<Point3>& points, bool* planar = nullptr)
 {
     ConvexHull3D hull;
@@ -122,12 +109,12 @@ void expectConvexAndClockwise(const std::vector<Point3>& points, const Indices& 
     for (std::size_t t = 0; t < indices.size(); t += 3)
     {
         const auto &a = points[indices[t]], &b = points[indices[t + 1]], &c = points[indices[t + 2]];
-        const auto outward = cross(minus(c, a), minus(b, a));
+        const auto outward = cross(c - a, b - a);
         const auto length = std::sqrt(dot(outward, outward));
         ASSERT_GT(length, 0.0) << "triangle " << t / 3 << " has no area";
-        EXPECT_GT(dot(outward, minus(a, centre)), 0.0) << "triangle " << t / 3 << " is not clockwise";
+        EXPECT_GT(dot(outward, a - centre), 0.0) << "triangle " << t / 3 << " is not clockwise";
         for (std::size_t i = 0; i < points.size(); ++i)
-            ASSERT_LE(dot(outward, minus(points[i], a)) / length, 1.0e-12)
+            ASSERT_LE(dot(outward, points[i] - a) / length, 1.0e-12)
                 << "point " << i << " lies outside triangle " << t / 3;
     }
 }
@@ -260,7 +247,7 @@ TEST(ConvexHull3D, DegenerateInputsGiveAFlatTetrahedronOfTheirPoints)
         {
             const auto &a = c.points[indices[t]], &b = c.points[indices[t + 1]],
                        &d = c.points[indices[t + 2]];
-            const auto n = cross(minus(b, a), minus(d, a));
+            const auto n = cross(b - a, d - a);
             flat += dot(n, n) == 0.0 ? 1 : 0;
         }
         EXPECT_EQ(flat, c.onALine ? 4u : 2u) << "flat triangles";
