@@ -46,7 +46,7 @@ TEST(BandSplitFilters, TheSidechainIsTheBandPassOfTheTwoEdges)
         {
             const auto expected =
                 linkwitzRileyHighPass(f, edges.low, c.rate) * linkwitzRileyLowPass(f, edges.high, c.rate);
-            EXPECT_NEAR(std::abs(spectrumAt(response, f, c.rate) - expected), 0.0, 1e-3)
+            EXPECT_NEAR(std::abs(dtft(response, f, c.rate) - expected), 0.0, 1e-3)
                 << f << " Hz at " << c.rate;
         }
     }
@@ -78,7 +78,7 @@ TEST(BandSplitFilters, ANewRateRedesignsTheSameBand)
     filters.reset(4);
 
     const auto response = sidechainImpulseResponse(filters, 16384, 256);
-    const double peak = std::abs(spectrumAt(response, 5000.0, 96000.0));
+    const double peak = std::abs(dtft(response, 5000.0, 96000.0));
     const auto expected =
         linkwitzRileyHighPass(5000.0, 3535.53, 96000.0) * linkwitzRileyLowPass(5000.0, 7071.07, 96000.0);
     EXPECT_NEAR(peak, std::abs(expected), 1e-3);

@@ -145,7 +145,7 @@ TEST_F(DeesserProcessor, IdleCrossoverSumsToTheDesignsNearlyFlatResponse)
                     const auto h2 = linkwitzRileyHighPass(f, edges.high, rate);
                     const auto expected = (l2 - h2) * l1 - l2 * h1 + h2;
 
-                    const auto measured = spectrumAt(response, f, rate);
+                    const auto measured = dtft(response, f, rate);
                     EXPECT_NEAR(std::abs(measured - expected), 0.0, 2e-3)
                         << f << " Hz; " << centre << " Hz, " << width << " oct at " << rate;
                     const double db = toDecibels(std::abs(measured));
@@ -170,7 +170,7 @@ TEST_F(DeesserProcessor, MonitoringGivesTheInvertedMiddleBandAlone)
     {
         const auto expected =
             -linkwitzRileyLowPass(f, edges.high, 48000.0) * linkwitzRileyHighPass(f, edges.low, 48000.0);
-        EXPECT_NEAR(std::abs(spectrumAt(response, f, 48000.0) - expected), 0.0, 1e-3) << f;
+        EXPECT_NEAR(std::abs(dtft(response, f, 48000.0) - expected), 0.0, 1e-3) << f;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zu/testing/Dtft.h"
+
 #include <array>
 #include <cmath>
 #include <complex>
@@ -9,6 +11,7 @@ namespace zu::deesser::testing
 {
 
 using Complex = std::complex<double>;
+using zu::testing::dtft;
 
 inline constexpr double pi = 3.14159265358979323846;
 
@@ -37,21 +40,6 @@ inline Complex linkwitzRileyHighPass(double f, double edge, double fs)
 {
     const Complex s = warpedS(f, edge, fs);
     return s * s / ((1.0 + s) * (1.0 + s));
-}
-
-/** The spectrum of an impulse response at one frequency. */
-template <typename Samples>
-Complex spectrumAt(const Samples& impulseResponse, double frequency, double sampleRate)
-{
-    Complex sum = 0.0;
-    const Complex step = std::polar(1.0, -2.0 * pi * frequency / sampleRate);
-    Complex phase = 1.0;
-    for (const auto x : impulseResponse)
-    {
-        sum += (double)x * phase;
-        phase *= step;
-    }
-    return sum;
 }
 
 /** Frequencies from 20 Hz to just below Nyquist, a third of an octave apart, with DC and Nyquist. */

@@ -39,11 +39,6 @@ std::vector<float> impulse(int length, int at = 0)
     return x;
 }
 
-Complex responseAt(const std::vector<float>& h, double f, double fs)
-{
-    return dtft(h.data(), (int)h.size(), f, fs);
-}
-
 double decibels(double magnitude)
 {
     return 20.0 * std::log10(magnitude);
@@ -80,11 +75,11 @@ TEST(LinkwitzRiley2, MatchesTheAnalogPairAndMeetsMinusSixDecibelsAtTheCrossover)
 
         for (double f : {20.0, fc / 4, fc / 1.5, fc, fc * 1.5, fc * 4, 0.45 * fs})
         {
-            EXPECT_LT(std::abs(responseAt(low, f, fs) - analogLowPass(f, fc, fs)), 5e-4) << f;
-            EXPECT_LT(std::abs(responseAt(high, f, fs) - analogHighPass(f, fc, fs)), 5e-4) << f;
+            EXPECT_LT(std::abs(dtft(low, f, fs) - analogLowPass(f, fc, fs)), 5e-4) << f;
+            EXPECT_LT(std::abs(dtft(high, f, fs) - analogHighPass(f, fc, fs)), 5e-4) << f;
         }
-        EXPECT_NEAR(decibels(std::abs(responseAt(low, fc, fs))), -6.0206, 0.005);
-        EXPECT_NEAR(decibels(std::abs(responseAt(high, fc, fs))), -6.0206, 0.005);
+        EXPECT_NEAR(decibels(std::abs(dtft(low, fc, fs))), -6.0206, 0.005);
+        EXPECT_NEAR(decibels(std::abs(dtft(high, fc, fs))), -6.0206, 0.005);
     }
 }
 
@@ -97,9 +92,9 @@ TEST(LinkwitzRiley2, LowMinusHighIsAnAllPassWhileTheirSumCancelsAtTheCrossover)
 
         // LP + w HP with w = -1, the limit of the negative high-band weights.
         for (double f = 10.0; f < 0.49 * fs; f *= 1.25)
-            EXPECT_NEAR(std::abs(responseAt(low, f, fs) - responseAt(high, f, fs)), 1.0, 5e-4) << f;
+            EXPECT_NEAR(std::abs(dtft(low, f, fs) - dtft(high, f, fs)), 1.0, 5e-4) << f;
         // With w = +1 the bands would cancel at the crossover (both -6 dB, in antiphase).
-        EXPECT_LT(std::abs(responseAt(low, fc, fs) + responseAt(high, fc, fs)), 1e-3);
+        EXPECT_LT(std::abs(dtft(low, fc, fs) + dtft(high, fc, fs)), 1e-3);
     }
 }
 

@@ -211,10 +211,10 @@ TEST(KemarRenderer, BlendsFollowTheirCornersBelowOneKilohertzAtEveryRate)
                     {
                         const auto* measured = file->getResponse(int(blend.measurements[j]), receiver);
                         expected += double(blend.weights[j] * file->getLevelCorrection()) *
-                                    spectrumAt(measured, length, f, rate);
+                                    dtft(measured, length, f, rate);
                     }
                     const auto& rendered = receiver == 0 ? h.left : h.right;
-                    error += std::norm(spectrumAt(rendered.data(), length, f, rate) - expected);
+                    error += std::norm(dtft(rendered.data(), length, f, rate) - expected);
                     reference += std::norm(expected);
                 }
         }

@@ -55,15 +55,6 @@ std::complex<double> phasor(const juce::AudioBuffer<float>& buffer, int channel,
     return sum * (2.0 / n);
 }
 
-std::complex<double> dtft(const float* response, int length, double frequency, double sampleRate)
-{
-    const double w = juce::MathConstants<double>::twoPi * frequency / sampleRate;
-    std::complex<double> sum;
-    for (int i = 0; i < length; ++i)
-        sum += (double)response[i] * std::polar(1.0, -w * i);
-    return sum;
-}
-
 juce::AudioBuffer<float> readWav(const void* data, std::size_t size, double* sampleRate)
 {
     juce::WavAudioFormat format;

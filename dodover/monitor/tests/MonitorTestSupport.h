@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitor/Rera2zozadeAudioProcessor.h"
+#include "zu/testing/Dtft.h"
 #include "zu/testing/HostPresets.h"
 
 #include <complex>
@@ -13,6 +14,8 @@ namespace zu::monitor::testing
 // The host presets the suites share.
 using zu::testing::aaxHost;
 using zu::testing::vst3Host;
+
+using zu::testing::dtft;
 
 /** A monitor built inside a host environment, as a wrapper builds it. */
 struct MonitorUnderTest
@@ -48,9 +51,6 @@ juce::AudioBuffer<float> planeWave(const juce::AudioBuffer<float>& signal, int c
     over samples [start, start + n). */
 std::complex<double> phasor(const juce::AudioBuffer<float>& buffer, int channel, int start, int n,
                             double frequency, double sampleRate);
-
-/** The discrete-time Fourier transform of a finite response at a frequency. */
-std::complex<double> dtft(const float* response, int length, double frequency, double sampleRate);
 
 /** A WAV resource of the monitor read with the framework's reader. */
 juce::AudioBuffer<float> readWav(const void* data, std::size_t size, double* sampleRate = nullptr);

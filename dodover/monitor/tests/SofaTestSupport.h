@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zu/testing/Dtft.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -22,20 +24,12 @@ inline juce::String kemarSofa()
     return ZU_KEMAR_SOFA;
 }
 
-/** A response's transform at one frequency. */
-inline std::complex<double> spectrumAt(const float* response, int length, double frequency, double sampleRate)
-{
-    std::complex<double> sum;
-    for (int t = 0; t < length; ++t)
-        sum += double(response[t]) * std::polar(1.0, -2.0 * M_PI * frequency * double(t) / sampleRate);
-    return sum;
-}
+using zu::testing::dtft;
 
 /** Level in dB of a response at one frequency (its transform there). */
 inline double levelAt(const std::vector<float>& response, double frequency, double sampleRate)
 {
-    return 20.0 *
-           std::log10(std::abs(spectrumAt(response.data(), int(response.size()), frequency, sampleRate)));
+    return 20.0 * std::log10(std::abs(dtft(response, frequency, sampleRate)));
 }
 
 /** Collects what is written to the standard output and error streams (the
