@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zu/testing/Dtft.h"
+#include "zu/testing/LinkwitzRileyResponses.h"
 
 #include <array>
 #include <cmath>
@@ -12,6 +13,8 @@ namespace zu::deesser::testing
 
 using Complex = std::complex<double>;
 using zu::testing::dtft;
+using zu::testing::linkwitzRileyHighPass;
+using zu::testing::linkwitzRileyLowPass;
 
 inline constexpr double pi = 3.14159265358979323846;
 
@@ -21,25 +24,6 @@ inline Complex biquadResponse(const std::array<float, 6>& c, double frequency, d
     const Complex zInv = std::polar(1.0, -2.0 * pi * frequency / sampleRate);
     return ((double)c[0] + (double)c[1] * zInv + (double)c[2] * zInv * zInv) /
            ((double)c[3] + (double)c[4] * zInv + (double)c[5] * zInv * zInv);
-}
-
-/** The analog Linkwitz-Riley halves 1 / (1 + s)^2 and s^2 / (1 + s)^2 at the
-    frequency the bilinear transform maps f to, for an edge at sample rate fs. */
-inline Complex warpedS(double f, double edge, double fs)
-{
-    return {0.0, std::tan(pi * f / fs) / std::tan(pi * edge / fs)};
-}
-
-inline Complex linkwitzRileyLowPass(double f, double edge, double fs)
-{
-    const Complex s = warpedS(f, edge, fs);
-    return 1.0 / ((1.0 + s) * (1.0 + s));
-}
-
-inline Complex linkwitzRileyHighPass(double f, double edge, double fs)
-{
-    const Complex s = warpedS(f, edge, fs);
-    return s * s / ((1.0 + s) * (1.0 + s));
 }
 
 /** Frequencies from 20 Hz to just below Nyquist, a third of an octave apart, with DC and Nyquist. */

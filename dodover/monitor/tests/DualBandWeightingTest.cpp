@@ -2,6 +2,7 @@
 #include "monitor/LoudspeakerLayouts.h"
 #include "monitor/tests/MonitorTestSupport.h"
 #include "zu/Acn.h"
+#include "zu/testing/LinkwitzRileyResponses.h"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +15,11 @@ namespace
 using namespace zu::monitor;
 using namespace zu::monitor::testing;
 using zu::designLinkwitzRiley2;
+using zu::testing::linkwitzRileyHighPass;
+using zu::testing::linkwitzRileyLowPass;
 using Complex = std::complex<double>;
 
 constexpr int responseLength = 16384;
-
-// The analog second-order Linkwitz-Riley pair at the frequency the bilinear
-// transform maps f to: Omega = tan(pi f / fs) / tan(pi fc / fs).
-Complex analogLowPass(double f, double fc, double fs)
-{
-    const Complex s(0.0, std::tan(M_PI * f / fs) / std::tan(M_PI * fc / fs));
-    return 1.0 / ((1.0 + s) * (1.0 + s));
-}
-
-Complex analogHighPass(double f, double fc, double fs)
-{
-    const Complex s(0.0, std::tan(M_PI * f / fs) / std::tan(M_PI * fc / fs));
-    return s * s / ((1.0 + s) * (1.0 + s));
-}
 
 std::vector<float> impulse(int length, int at = 0)
 {
@@ -75,8 +64,8 @@ TEST(LinkwitzRiley2, MatchesTheAnalogPairAndMeetsMinusSixDecibelsAtTheCrossover)
 
         for (double f : {20.0, fc / 4, fc / 1.5, fc, fc * 1.5, fc * 4, 0.45 * fs})
         {
-            EXPECT_LT(std::abs(dtft(low, f, fs) - analogLowPass(f, fc, fs)), 5e-4) << f;
-            EXPECT_LT(std::abs(dtft(high, f, fs) - analogHighPass(f, fc, fs)), 5e-4) << f;
+            EXPECT_LT(std::abs(dtft(low, f, fs) - linkwitzRileyLowPass(f, fc, fs)), 5e-4) << f;
+            EXPECT_LT(std::abs(dtft(high, f, fs) - linkwitzRileyHighPass(f, fc, fs)), 5e-4) << f;
         }
         EXPECT_NEAR(decibels(std::abs(dtft(low, fc, fs))), -6.0206, 0.005);
         EXPECT_NEAR(decibels(std::abs(dtft(high, fc, fs))), -6.0206, 0.005);
@@ -131,8 +120,9 @@ TEST(DualBandWeighting, OrderOneAt48kHzScalesTheHighBandOfWAndOfTheFirstDegree)
         SCOPED_TRACE(c);
         for (double f : {30.0, 300.0, 690.0, 1500.0, 6000.0, 20000.0})
         {
-            const Complex expected = heights[c] * std::polar(1.0, -2.0 * M_PI * f / fs * delays[c]) *
-                                     (analogLowPass(f, fc, fs) + weights[c] * analogHighPass(f, fc, fs));
+            const Complex expected =
+                heights[c] * std::polar(1.0, -2.0 * M_PI * f / fs * delays[c]) *
+                (linkwitzRileyLowPass(f, fc, fs) + weights[c] * linkwitzRileyHighPass(f, fc, fs));
             EXPECT_LT(std::abs(dtft(out.getReadPointer(c), 8192, f, fs) - expected), 5e-4) << f;
         }
         // Far below the crossover the channel passes as it is, far above at
