@@ -230,25 +230,32 @@ TEST(SofaHrtfRenderer, RefusesFilesItCannotUseSaysWhyAndNeverWritesToTheConsole)
         {truncated.getFullPathName(), "cannot be read as SOFA"},
     };
 
-    CapturedStandardStreams console;
-    for (const auto& c : cases)
+    // Fatal failures return from the lambda, so the capture always ends.
+    const auto loadEach = [&]
     {
-        SCOPED_TRACE(c.path.toStdString());
-        for (const bool loadedBefore : {false, true})
+        for (const auto& c : cases)
         {
-            SofaHrtfRenderer renderer(44100.0);
-            if (loadedBefore)
+            SCOPED_TRACE(c.path.toStdString());
+            for (const bool loadedBefore : {false, true})
             {
-                ASSERT_EQ(renderer.loadSofa(testSofa("sphere.sofa")), Result::loaded);
+                SofaHrtfRenderer renderer(44100.0);
+                if (loadedBefore)
+                {
+                    ASSERT_EQ(renderer.loadSofa(testSofa("sphere.sofa")), Result::loaded);
+                }
+                EXPECT_EQ(renderer.loadSofa(c.path), Result::rejected);
+                EXPECT_FALSE(renderer.isLoaded());
+                EXPECT_EQ(renderer.getFilterLength(), 0);
+                EXPECT_EQ(renderer.getSourceFilter(0, 0), nullptr);
+                EXPECT_TRUE(renderer.getLoadError().contains(c.reason)) << renderer.getLoadError();
             }
-            EXPECT_EQ(renderer.loadSofa(c.path), Result::rejected);
-            EXPECT_FALSE(renderer.isLoaded());
-            EXPECT_EQ(renderer.getFilterLength(), 0);
-            EXPECT_EQ(renderer.getSourceFilter(0, 0), nullptr);
-            EXPECT_TRUE(renderer.getLoadError().contains(c.reason)) << renderer.getLoadError();
         }
-    }
-    EXPECT_EQ(console.finish(), "");
+    };
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    loadEach();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 } // namespace

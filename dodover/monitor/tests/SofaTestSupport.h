@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <complex>
-#include <string>
 #include <vector>
 
 namespace zu::monitor::testing
@@ -31,19 +30,5 @@ inline double levelAt(const std::vector<float>& response, double frequency, doub
 {
     return 20.0 * std::log10(std::abs(dtft(response, frequency, sampleRate)));
 }
-
-/** Collects what is written to the standard output and error streams (the
-    file descriptors, so C and C++ writers alike) until finish(). */
-class CapturedStandardStreams
-{
-public:
-    CapturedStandardStreams();
-    ~CapturedStandardStreams();
-    std::string finish();
-
-private:
-    std::FILE* file = nullptr;
-    int saved[2] = {-1, -1};
-};
 
 } // namespace zu::monitor::testing
