@@ -87,6 +87,8 @@ import numpy as np
 from numpy.polynomial import legendre
 from scipy import optimize, special
 
+from make_default_hrirs import real_sn3d  # its textbook harmonics check the recurrence here
+
 HERE = pathlib.Path(__file__).resolve().parent
 OUT = HERE.parent / "resources"
 
@@ -222,19 +224,13 @@ def harmonics(order, azimuth, elevation, with_derivatives=False, sn3d=False):
 
 
 def check_harmonics():
-    """The recurrence against the textbook definition (scipy's Legendre
-    functions carry the Condon-Shortley phase, undone here)."""
+    """The recurrence against the textbook definition of the HRIR tool."""
     rng = np.random.default_rng(7)
     az, el = rng.uniform(-np.pi, np.pi, 50), np.arcsin(rng.uniform(-1, 1, 50))
     el[:2] = [np.pi / 2, -np.pi / 2]
-    y = harmonics(10, az, el, sn3d=True)
-    for n in range(11):
-        for m in range(-n, n + 1):
-            a = abs(m)
-            norm = np.sqrt((1.0 if m == 0 else 2.0) * factorial(n - a) / factorial(n + a))
-            legendre_p = (-1) ** a * special.lpmv(a, n, np.sin(el))
-            trig = np.cos(a * az) if m >= 0 else np.sin(a * az)
-            assert np.allclose(y[n * n + n + m], norm * legendre_p * trig, atol=1e-12), (n, m)
+    y, textbook = harmonics(10, az, el, sn3d=True), real_sn3d(10, unit_vectors(az, el)).T
+    for acn in range(len(y)):
+        assert np.allclose(y[acn], textbook[acn], atol=1e-12), acn
     _, dy_az, dy_el = harmonics(6, az, el, with_derivatives=True)
     h = 1e-6
     assert np.allclose((harmonics(6, az + h, el) - harmonics(6, az - h, el)) / (2 * h), dy_az, atol=1e-6)
