@@ -25,14 +25,6 @@ juce::AudioBuffer<float> noise(int samples, std::uint32_t seed)
     return signal;
 }
 
-double energy(const juce::AudioBuffer<float>& buffer, int channel)
-{
-    double sum = 0.0;
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-        sum += (double)buffer.getSample(channel, i) * buffer.getSample(channel, i);
-    return sum;
-}
-
 // How long the right ear lags the left at a low frequency, where the
 // interaural time difference is heard: from their phase difference, in ms.
 double interauralDelayMs(const juce::AudioBuffer<float>& buffer, double frequency)

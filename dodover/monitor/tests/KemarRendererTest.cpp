@@ -27,20 +27,12 @@ std::unique_ptr<SofaHrtfRenderer> kemarAt(double rate)
     return renderer;
 }
 
-struct Hrirs
-{
-    std::vector<float> left, right;
-};
-
 Hrirs render(SofaHrtfRenderer& renderer, float azimuth, float elevation)
 {
     // Away first, so that the slot moves even to where it already was.
     renderer.setSourceDirection(azimuth + 90.0f, -elevation, 0);
     renderer.setSourceDirection(azimuth, elevation, 0);
-    Hrirs h{std::vector<float>(std::size_t(renderer.getFilterLength())),
-            std::vector<float>(std::size_t(renderer.getFilterLength()))};
-    renderer.getSourceHrirs(h.left.data(), h.right.data());
-    return h;
+    return hrirsOf(renderer);
 }
 
 TEST(KemarRenderer, EveryMeasuredDirectionRendersItsOwnMeasurement)

@@ -132,14 +132,6 @@ TEST(KemarSet, EachOrderDecodedAtTheMeasuredDirectionsMatchesBothEarsBelowItsCro
     }
 }
 
-double energy(const juce::AudioBuffer<float>& buffer, int channel)
-{
-    double sum = 0.0;
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-        sum += (double)buffer.getSample(channel, i) * buffer.getSample(channel, i);
-    return sum;
-}
-
 struct KemarMonitor : MonitorUnderTest
 {
     KemarMonitor() : MonitorUnderTest(vst3Host(), kemarSetBase())

@@ -86,6 +86,14 @@ juce::AudioBuffer<float> encodePlaneWave(const juce::AudioBuffer<float>& signal,
     return buffer;
 }
 
+double energy(const juce::AudioBuffer<float>& buffer, int channel)
+{
+    double sum = 0.0;
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        sum += (double)buffer.getSample(channel, i) * buffer.getSample(channel, i);
+    return sum;
+}
+
 std::vector<double> convolveAndSum(const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& set,
                                    int count, bool rightEar)
 {

@@ -52,6 +52,9 @@ juce::AudioBuffer<float> planeWave(const juce::AudioBuffer<float>& signal, int c
 std::complex<double> phasor(const juce::AudioBuffer<float>& buffer, int channel, int start, int n,
                             double frequency, double sampleRate);
 
+/** The sum of a channel's squared samples, in double precision. */
+double energy(const juce::AudioBuffer<float>& buffer, int channel);
+
 /** A WAV resource of the monitor read with the framework's reader. */
 juce::AudioBuffer<float> readWav(const void* data, std::size_t size, double* sampleRate = nullptr);
 

@@ -45,19 +45,6 @@ std::vector<Measurement> sphereMeasurements()
     return measurements;
 }
 
-struct Hrirs
-{
-    std::vector<float> left, right;
-};
-
-Hrirs hrirsOf(SofaHrtfRenderer& renderer)
-{
-    Hrirs h{std::vector<float>(std::size_t(renderer.getFilterLength())),
-            std::vector<float>(std::size_t(renderer.getFilterLength()))};
-    renderer.getSourceHrirs(h.left.data(), h.right.data());
-    return h;
-}
-
 std::vector<float> filterOf(const SofaHrtfRenderer& renderer, int slot, int receiver)
 {
     const auto* filter = renderer.getSourceFilter(slot, receiver);

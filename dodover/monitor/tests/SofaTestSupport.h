@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monitor/sofa/SofaHrtfRenderer.h"
 #include "zu/testing/Dtft.h"
 
 #include <juce_core/juce_core.h>
@@ -29,6 +30,20 @@ using zu::testing::dtft;
 inline double levelAt(const std::vector<float>& response, double frequency, double sampleRate)
 {
     return 20.0 * std::log10(std::abs(dtft(response, frequency, sampleRate)));
+}
+
+/** The left and right responses of a renderer's source slot 0. */
+struct Hrirs
+{
+    std::vector<float> left, right;
+};
+
+inline Hrirs hrirsOf(SofaHrtfRenderer& renderer)
+{
+    Hrirs h{std::vector<float>(std::size_t(renderer.getFilterLength())),
+            std::vector<float>(std::size_t(renderer.getFilterLength()))};
+    renderer.getSourceHrirs(h.left.data(), h.right.data());
+    return h;
 }
 
 } // namespace zu::monitor::testing
