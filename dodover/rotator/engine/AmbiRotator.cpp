@@ -539,6 +539,8 @@ template <typename T>
 void AmbiRotator<T>::applyRamp(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs) noexcept
 {
     const int numChannels = (int)block.getNumChannels();
+    PairPosition sides[maximumPairPositions], centres[maximumOrder + 1];
+    int sideCount = 0, centreCount = 0;
     for (int l = 0; bandStart(l) < numInputs; ++l)
     {
         const int outputCount = juce::jmin(bandEnd(l), numOutputs) - bandStart(l);
@@ -559,10 +561,19 @@ void AmbiRotator<T>::applyRamp(juce::dsp::AudioBlock<T>& block, int numOutputs, 
                 juce::FloatVectorOperations::clear(block.getChannelPointer((size_t)ch),
                                                    (int)block.getNumSamples());
         else if (plan.path == BandPlan::Path::pairs)
-            rampPairs(block, l, plan);
+        {
+            for (int m = 1; m <= l; ++m)
+                sides[sideCount++] = {l, m};
+            centres[centreCount++] = {l, 0};
+        }
         else
             rampGeneral(block, l, plan, outputCount);
     }
+
+    // The bands are independent, so the positions of all pairs bands share
+    // the lanes; the centres, one gain each, go together.
+    rampPairs(block, sides, sideCount);
+    rampPairs(block, centres, centreCount);
 }
 
 // Every coefficient moves by repeated addition of its step, sample after
@@ -645,26 +656,28 @@ void AmbiRotator<T>::rampGeneral(juce::dsp::AudioBlock<T>& block, int l, const B
     }
 }
 
-// Positions m (rows m and -m) side by side, one per lane: each lane's four
-// gains ramp as in rampGeneral, and each output reads only its own input and
-// its partner's. The centre's second output and lanes past the band's
-// positions go to the sink, reading silence.
+// Positions (rows m and -m of a band of pairs) side by side, one per lane:
+// each lane's four gains ramp as in rampGeneral, and each output reads only
+// its own input and its partner's. A centre's second output and lanes past
+// the positions go to the sink, reading silence.
 template <typename T>
-void AmbiRotator<T>::rampPairs(juce::dsp::AudioBlock<T>& block, int l, const BandPlan& plan) noexcept
+void AmbiRotator<T>::rampPairs(juce::dsp::AudioBlock<T>& block, const PairPosition* positions,
+                               int count) noexcept
 {
     constexpr int width = laneCount<T>;
     const int numSamples = (int)block.getNumSamples();
     const T samples = (T)numSamples;
-    const int centre = bandStart(l) + l;
 
-    for (int firstPosition = 0; firstPosition <= l; firstPosition += width)
+    for (int firstLane = 0; firstLane < count; firstLane += width)
     {
+        const int used = juce::jmin(width, count - firstLane);
         int roles = 0;
         Lanes<T> gains[4] = {}, ends[4] = {}, steps[4];
-        for (int lane = 0; lane < width && firstPosition + lane <= l; ++lane)
+        for (int lane = 0; lane < used; ++lane)
         {
-            const int m = firstPosition + lane, plus = centre + m, minus = centre - m;
-            roles |= plan.roles[m];
+            const auto [l, m] = positions[firstLane + lane];
+            const int centre = bandStart(l) + l, plus = centre + m, minus = centre - m;
+            roles |= rampPlans[(size_t)l].roles[m];
             const int rows[4] = {plus, plus, minus, minus}, columns[4] = {plus, minus, minus, plus};
             for (int role = 0; role < (m == 0 ? 1 : 4); ++role)
             {
@@ -681,13 +694,14 @@ void AmbiRotator<T>::rampPairs(juce::dsp::AudioBlock<T>& block, int l, const Ban
             bandkernels::PairLanes<T> lanes;
             for (int lane = 0; lane < width; ++lane)
             {
-                const int m = firstPosition + lane;
-                if (m > l)
+                if (lane >= used)
                 {
                     lanes.plusIn[lane] = lanes.minusIn[lane] = silence.data();
                     lanes.plusOut[lane] = lanes.minusOut[lane] = sink.data();
                     continue;
                 }
+                const auto [l, m] = positions[firstLane + lane];
+                const int centre = bandStart(l) + l;
                 T* plus = block.getChannelPointer((size_t)(centre + m)) + tile;
                 T* minus = block.getChannelPointer((size_t)(centre - m)) + tile;
                 lanes.plusIn[lane] = lanes.plusOut[lane] = plus;

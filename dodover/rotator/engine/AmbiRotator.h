@@ -129,7 +129,12 @@ private:
                        int outputCount) noexcept;
     void staticPairs(juce::dsp::AudioBlock<T>& block, int l, const BandPlan& plan) noexcept;
     void rampGeneral(juce::dsp::AudioBlock<T>& block, int l, const BandPlan& plan, int outputCount) noexcept;
-    void rampPairs(juce::dsp::AudioBlock<T>& block, int l, const BandPlan& plan) noexcept;
+    struct PairPosition
+    {
+        int band, m;
+    };
+    static constexpr int maximumPairPositions = (maximumOrder + 1) * (maximumOrder + 2) / 2;
+    void rampPairs(juce::dsp::AudioBlock<T>& block, const PairPosition* positions, int count) noexcept;
     static constexpr int rampRunLength = 8; // samples whose sums a ramp keeps in registers
     static constexpr int tileLength = 128;  // samples of one band's inputs copied at a time
 

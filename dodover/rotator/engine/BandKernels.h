@@ -41,7 +41,8 @@ inline void transpose(Lanes<double> (&x)[2]) noexcept
 // the sums of several outputs side by side in registers so that each input
 // is loaded once for all of them.
 template <typename T, int outputs, int width>
-ZU_BAND_KERNEL_INLINE void sumBand(T* const* out, const T* const* inputs, const T (*coefficients)[width], int count, int at) noexcept
+ZU_BAND_KERNEL_INLINE void sumBand(T* const* out, const T* const* inputs, const T (*coefficients)[width],
+                                   int count, int at) noexcept
 {
     constexpr int lanes = laneCount<T>;
     Lanes<T> sum[outputs][4] = {};
@@ -87,8 +88,8 @@ void sumBandTile(T* const* out, const T* const* inputs, const T (*coefficients)[
 // sample after sample while the sums of the run stay in registers; the sums
 // are then written to the group's outputs (the first `outputs` lanes).
 template <typename T, int run>
-ZU_BAND_KERNEL_INLINE void rampGroup(T* const* out, int outputs, const T* const* inputs, int count, Lanes<T>* gains,
-               const Lanes<T>* steps, int at) noexcept
+ZU_BAND_KERNEL_INLINE void rampGroup(T* const* out, int outputs, const T* const* inputs, int count,
+                                     Lanes<T>* gains, const Lanes<T>* steps, int at) noexcept
 {
     Lanes<T> sums[run] = {};
     for (int i = 0; i < count; ++i)
