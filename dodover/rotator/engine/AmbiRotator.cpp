@@ -5,6 +5,7 @@
 #include "zu/BlockSlicer.h"
 
 #include <cmath>
+#include <type_traits>
 
 #if defined(__SSE__)
 #include <immintrin.h>
@@ -66,6 +67,51 @@ inline void copyBandRow(const float* source, float* destination, int width) noex
     storeLanes(destination + width - 4, loadLanes(source + width - 4));
 }
 
+// How a row of the band recursion combines two products.
+enum RowForm
+{
+    sumForm,
+    differenceForm,
+    scaledForm,
+    noForm
+};
+
+template <RowForm form>
+using RowFormTag = std::integral_constant<RowForm, form>;
+
+// Calls fn with the two forms as compile-time tags.
+template <typename Fn>
+void dispatchForms(RowForm v, RowForm w, Fn&& fn)
+{
+    const auto withW = [&](auto vTag)
+    {
+        switch (w)
+        {
+        case sumForm:
+            fn(vTag, RowFormTag<sumForm>{});
+            break;
+        case differenceForm:
+            fn(vTag, RowFormTag<differenceForm>{});
+            break;
+        default:
+            fn(vTag, RowFormTag<noForm>{});
+            break;
+        }
+    };
+    switch (v)
+    {
+    case sumForm:
+        withW(RowFormTag<sumForm>{});
+        break;
+    case differenceForm:
+        withW(RowFormTag<differenceForm>{});
+        break;
+    default:
+        withW(RowFormTag<scaledForm>{});
+        break;
+    }
+}
+
 // The columns of a mask in increasing order.
 template <typename Fn>
 void forEachColumn(std::uint32_t mask, Fn&& fn)
@@ -113,14 +159,21 @@ void AmbiRotator<T>::setOrder(int maxOrder)
 
     // The cells kept by the resize, as the plans see them.
     for (int l = 0; l <= matrixOrder; ++l)
-        for (int r = bandStart(l); r < bandEnd(l); ++r)
+    {
+        const int width = 2 * l + 1;
+        currentPatterns[(size_t)l] = previousPatterns[(size_t)l] = {};
+        for (int r = 0; r < width; ++r)
         {
+            const int row = bandStart(l) + r;
             float current[bandStride] = {}, previous[bandStride] = {};
-            std::copy(currentMatrix.row(r) + bandStart(l), currentMatrix.row(r) + bandEnd(l), current);
-            std::copy(previousMatrix.row(r) + bandStart(l), previousMatrix.row(r) + bandEnd(l), previous);
-            currentNonZero[(size_t)r] = nonZeroColumns(current, 2 * l + 1);
-            previousNonZero[(size_t)r] = nonZeroColumns(previous, 2 * l + 1);
+            std::copy(currentMatrix.row(row) + bandStart(l), currentMatrix.row(row) + bandEnd(l), current);
+            std::copy(previousMatrix.row(row) + bandStart(l), previousMatrix.row(row) + bandEnd(l), previous);
+            currentNonZero[(size_t)row] = nonZeroColumns(current, width);
+            previousNonZero[(size_t)row] = nonZeroColumns(previous, width);
+            currentPatterns[(size_t)l].add(r, width, currentNonZero[(size_t)row]);
+            previousPatterns[(size_t)l].add(r, width, previousNonZero[(size_t)row]);
         }
+    }
     planBands(0, matrixOrder);
 
     computeMatrix(targetYaw, targetPitch, targetRoll, order);
@@ -179,11 +232,14 @@ void AmbiRotator<T>::computeMatrix(float yaw, float pitch, float roll, int newOr
     // Cells outside the bands are 0 in both matrices, so copying the band
     // blocks copies the whole square.
     for (int l = 0; bandStart(l) < channelsForOrder(bands); ++l)
+    {
         for (int r = bandStart(l); r < bandEnd(l); ++r)
         {
             copyBandRow(currentMatrix.row(r) + bandStart(l), previousMatrix.row(r) + bandStart(l), 2 * l + 1);
             previousNonZero[(size_t)r] = currentNonZero[(size_t)r];
         }
+        previousPatterns[(size_t)l] = currentPatterns[(size_t)l];
+    }
 
     buildEulerRotation((yaw / 180.0f) * pi, (pitch / 180.0f) * pi, (roll / 180.0f) * pi);
 
@@ -195,6 +251,8 @@ void AmbiRotator<T>::computeMatrix(float yaw, float pitch, float roll, int newOr
 
     currentMatrix(0, 0) = 1.0f;
     currentNonZero[0] = 1;
+    currentPatterns[0] = {};
+    currentPatterns[0].add(0, 1, 1);
     BandRows* below = &bandScratch[0];
     BandRows* band = &bandScratch[1];
     for (int a = 0; a < 3; ++a)
@@ -217,12 +275,16 @@ template <typename T>
 void AmbiRotator<T>::storeBand(int l, const BandRows& band) noexcept
 {
     const int width = 2 * l + 1, first = bandStart(l);
+    BandPattern pattern;
     for (int r = 0; r < width; ++r)
     {
         const float* row = band[(size_t)r].data() + bandLead;
         copyBandRow(row, currentMatrix.row(first + r) + first, width);
-        currentNonZero[(size_t)(first + r)] = nonZeroColumns(row, width);
+        const std::uint32_t mask = nonZeroColumns(row, width);
+        currentNonZero[(size_t)(first + r)] = mask;
+        pattern.add(r, width, mask);
     }
+    currentPatterns[(size_t)l] = pattern;
 }
 
 template <typename T>
@@ -230,12 +292,12 @@ void AmbiRotator<T>::planBands(int firstBand, int lastBand) noexcept
 {
     for (int l = firstBand; l <= lastBand; ++l)
     {
-        const int first = bandStart(l), width = 2 * l + 1;
-        std::uint32_t either[maximumBandWidth];
-        for (int r = 0; r < width; ++r)
-            either[r] = currentNonZero[(size_t)(first + r)] | previousNonZero[(size_t)(first + r)];
-        planBand(l, currentNonZero.data() + first, 2, staticPlans[(size_t)l]);
-        planBand(l, either, laneCount<T>, rampPlans[(size_t)l]);
+        const std::uint32_t* current = currentNonZero.data() + bandStart(l);
+        const std::uint32_t* previous = previousNonZero.data() + bandStart(l);
+        const BandPattern& pattern = currentPatterns[(size_t)l];
+        planBand(l, current, current, pattern, 2, staticPlans[(size_t)l]);
+        planBand(l, current, previous, pattern.joined(previousPatterns[(size_t)l]), laneCount<T>,
+                 rampPlans[(size_t)l]);
     }
 }
 
@@ -314,18 +376,37 @@ void AmbiRotator<T>::buildBand(int l, const BandRows& below, BandRows& band) noe
         const float *qw1 = shifted(wUsed ? w1 : 0), *qw2 = shifted(wUsed ? w2 : 0);
         float* out = band[(size_t)row].data() + bandLead;
 
-        for (int c = 0; c < width; c += lanes)
+        // V and W each a sum or a difference of their two products (a factor
+        // of 1 or -1 is exact), V scaled by s1 and s2 for |m| = 1; no W where
+        // its coefficient is zero.
+        const auto formRow = [&](auto vForm, auto wForm)
         {
-            Row u = loadLanes(uRow + c);
-            if (uUsed)
-                u = u * (f00 * loadLanes(qu + c));
-            const Row v =
-                loadLanes(vRow + c) * ((f10 * loadLanes(qv1 + c)) * s1 + s2 * (fm10 * loadLanes(qv2 + c)));
-            Row w = loadLanes(wRow + c);
-            if (wUsed)
-                w = w * ((f10 * loadLanes(qw1 + c)) + t * (fm10 * loadLanes(qw2 + c)));
-            storeLanes(out + c, (v + u) + w);
-        }
+            for (int c = 0; c < width; c += lanes)
+            {
+                Row u = loadLanes(uRow + c);
+                if (uUsed)
+                    u = u * (f00 * loadLanes(qu + c));
+                const Row p1 = f10 * loadLanes(qv1 + c), p2 = fm10 * loadLanes(qv2 + c);
+                Row bigV;
+                if constexpr (vForm == sumForm)
+                    bigV = p1 + p2;
+                else if constexpr (vForm == differenceForm)
+                    bigV = p1 - p2;
+                else
+                    bigV = p1 * s1 + s2 * p2;
+                const Row v = loadLanes(vRow + c) * bigV;
+                Row w = loadLanes(wRow + c);
+                if constexpr (wForm != noForm)
+                {
+                    const Row q1 = f10 * loadLanes(qw1 + c), q2 = fm10 * loadLanes(qw2 + c);
+                    w = w * (wForm == sumForm ? q1 + q2 : q1 - q2);
+                }
+                storeLanes(out + c, (v + u) + w);
+            }
+        };
+        const auto vForm = std::abs(m) == 1 ? scaledForm : m > 0 ? differenceForm : sumForm;
+        const auto wForm = !wUsed ? noForm : m > 0 ? sumForm : differenceForm;
+        dispatchForms(vForm, wForm, formRow);
 
         for (int side = 0; side < 2; ++side)
         {

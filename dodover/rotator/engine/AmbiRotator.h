@@ -149,10 +149,11 @@ private:
     BandRows bandScratch[2]{};
 
     // Per matrix row, the band-local columns whose cells are not exactly
-    // zero, of currentMatrix and of previousMatrix; and the plans made from
-    // them at each rebuild: the static product from the current rows, the
-    // ramp from the rows of both.
+    // zero, and per band what its rows have in common, of currentMatrix and
+    // of previousMatrix; and the plans made from them at each rebuild: the
+    // static product from the current rows, the ramp from the rows of both.
     std::array<std::uint32_t, maximumChannels> currentNonZero{}, previousNonZero{};
+    std::array<BandPattern, maximumOrder + 1> currentPatterns{}, previousPatterns{};
     std::array<BandPlan, maximumOrder + 1> staticPlans{}, rampPlans{};
 
     // The block is rotated in place, band by band and tile by tile: the

@@ -69,26 +69,43 @@ inline void planDenseBand(int l, int groupSize, BandPlan& plan) noexcept
     }
 }
 
-/** Plans band l from the masks of its 2l + 1 rows; general groups hold at
-    most `groupSize` rows, each group rows of one mask in increasing order.
-    Every plan of a band must be made with the same group size. */
-inline void planBand(int l, const std::uint32_t* rowMasks, int groupSize, BandPlan& plan) noexcept
+/** What the rows of one band have in common, gathered row by row as the
+    band is stored: their masks of non-zero columns ANDed and ORed, and
+    whether every row stays on the diagonal and the anti-diagonal. */
+struct BandPattern
+{
+    std::uint32_t every = ~0u, any = 0;
+    bool pairs = true;
+
+    void add(int row, int width, std::uint32_t mask) noexcept
+    {
+        every &= mask;
+        any |= mask;
+        pairs = pairs && (mask & ~((1u << row) | (1u << (width - 1 - row)))) == 0;
+    }
+
+    /** The pattern of rows that are the union of two bands' rows, as far
+        as it can be told without the rows: exact but for `every`, which
+        may come out smaller. */
+    BandPattern joined(const BandPattern& other) const noexcept
+    {
+        return {every | other.every, any | other.any, pairs && other.pairs};
+    }
+};
+
+/** Plans band l, whose row r has the non-zero columns a[r] | b[r] (b = a
+    for one matrix) and the pattern given; general groups hold at most
+    `groupSize` rows, each group rows of one mask in increasing order. Every
+    plan of a band must be made with the same group size. */
+inline void planBand(int l, const std::uint32_t* a, const std::uint32_t* b, const BandPattern& pattern,
+                     int groupSize, BandPlan& plan) noexcept
 {
     const int width = 2 * l + 1;
     const std::uint32_t full = (1u << width) - 1u;
-    std::uint32_t any = 0, every = full;
-    bool pairs = true;
-    for (int r = 0; r < width; ++r)
-    {
-        any |= rowMasks[r];
-        every &= rowMasks[r];
-        if ((rowMasks[r] & ~((1u << r) | (1u << (width - 1 - r)))) != 0)
-            pairs = false;
-    }
+    const auto mask = [a, b](int row) { return a[row] | b[row]; };
 
-    // A general rotation; as a rule the plan already is the dense one (a
-    // band's plans are always made with the same group size).
-    if (every == full && width > 1)
+    // A general rotation; as a rule the plan already is the dense one.
+    if ((pattern.every & full) == full && width > 1)
     {
         if (!plan.dense)
             planDenseBand(l, groupSize, plan);
@@ -96,16 +113,16 @@ inline void planBand(int l, const std::uint32_t* rowMasks, int groupSize, BandPl
     }
 
     plan.dense = false;
-    if (any == 0)
+    if (pattern.any == 0)
     {
         plan.path = BandPlan::Path::silent;
         return;
     }
 
-    if (pairs)
+    if (pattern.pairs)
     {
         plan.path = BandPlan::Path::pairs;
-        const auto has = [rowMasks](int row, int column) { return (rowMasks[row] >> column) & 1u; };
+        const auto has = [&mask](int row, int column) { return (mask(row) >> column) & 1u; };
         plan.roles[0] = has(l, l) ? BandPlan::plusDiagonal : 0;
         for (int m = 1; m <= l; ++m)
             plan.roles[m] = (std::uint8_t)((has(l + m, l + m) ? BandPlan::plusDiagonal : 0) |
@@ -125,14 +142,14 @@ inline void planBand(int l, const std::uint32_t* rowMasks, int groupSize, BandPl
             continue;
         int inGroup = 0;
         for (int s = r; s < width && inGroup < groupSize; ++s)
-            if (((placed >> s) & 1u) == 0 && rowMasks[s] == rowMasks[r])
+            if (((placed >> s) & 1u) == 0 && mask(s) == mask(r))
             {
                 placed |= 1u << s;
                 plan.rows[count++] = (std::uint8_t)s;
                 ++inGroup;
             }
         plan.groupEnd[plan.numGroups] = (std::uint8_t)count;
-        plan.columns[plan.numGroups++] = rowMasks[r];
+        plan.columns[plan.numGroups++] = mask(r);
     }
 }
 
