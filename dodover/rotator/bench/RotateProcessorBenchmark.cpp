@@ -14,6 +14,7 @@
 // prepared for 64 and for 8192. Not run by CTest.
 
 #include "rotator/AmbiRotateAudioProcessor.h"
+#include "rotator/bench/DenseBandProduct.h"
 #include "zu/Acn.h"
 #include "zu/testing/BlockCosts.h"
 #include "zu/testing/HostPresets.h"
@@ -99,37 +100,6 @@ struct MovingRotator
     bool step = false;
 };
 
-// The straightforward product: each output channel cleared, then one
-// multiply-add per coefficient of its band, from the input into an output
-// block of its own.
-struct ReferenceProduct
-{
-    explicit ReferenceProduct(int blockSize) : output(zu::channelsForOrder(order), blockSize)
-    {
-        engine.prepare({rate, (juce::uint32)blockSize, (juce::uint32)zu::channelsForOrder(order)});
-        engine.setOrder(order);
-        engine.computeMatrix(general.yaw, general.pitch, general.roll, order);
-    }
-
-    void process(const juce::AudioBuffer<float>& input)
-    {
-        const auto& matrix = engine.getCurrentMatrix();
-        const int n = input.getNumSamples();
-        for (int l = 0; l <= order; ++l)
-            for (int j = zu::channelsForOrder(l - 1); j < zu::channelsForOrder(l); ++j)
-            {
-                float* out = output.getWritePointer(j);
-                juce::FloatVectorOperations::clear(out, n);
-                for (int i = zu::channelsForOrder(l - 1); i < zu::channelsForOrder(l); ++i)
-                    juce::FloatVectorOperations::addWithMultiply(out, input.getReadPointer(i), matrix(j, i),
-                                                                 n);
-            }
-    }
-
-    zu::AmbiRotator<float> engine;
-    juce::AudioBuffer<float> output;
-};
-
 void compare(int blockSize)
 {
     Rotator generalStill(blockSize, general), yawStill(blockSize, yawAlone),
@@ -137,7 +107,7 @@ void compare(int blockSize)
     MovingRotator generalMoving(blockSize, general, "yaw", general.yaw),
         yawMoving(blockSize, yawAlone, "yaw", yawAlone.yaw);
     Rotator generalDrifting(blockSize, general, true), yawDrifting(blockSize, yawAlone, true);
-    ReferenceProduct reference(blockSize);
+    zu::rotatorbench::DenseBandProduct reference(order, blockSize, general.yaw, general.pitch, general.roll);
 
     enum
     {

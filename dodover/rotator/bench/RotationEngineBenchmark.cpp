@@ -1,10 +1,12 @@
 // Prints what the rotation engine costs: ns per sample of process() at
 // several orders and block sizes, static and ramping, for a general rotation,
-// a yaw alone (each band's m/-m pairs) and the flips alone (a diagonal), with
-// the multiply-adds per nanosecond of the dense band product as the plain
-// figure to read them against, the share of one core at 48 kHz, and the time
-// of one matrix rebuild.
+// a yaw alone (each band's m/-m pairs) and the flips alone (a diagonal), next
+// to the plain reference measured in the same run, the dense band product of
+// DenseBandProduct at the same order and block size, with the share of one
+// core at 48 kHz; then the time of one matrix rebuild, also in samples of
+// that reference (512-sample blocks).
 
+#include "rotator/bench/DenseBandProduct.h"
 #include "rotator/engine/AmbiRotator.h"
 #include "zu/Acn.h"
 #include "zu/testing/Signals.h"
@@ -12,18 +14,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
+#include <utility>
 
 namespace
 {
-
-// Multiply-adds per sample of the dense band-diagonal product: sum of (2l+1)^2.
-int bandDiagonalMacs(int order)
-{
-    int sum = 0;
-    for (int l = 0; l <= order; ++l)
-        sum += (2 * l + 1) * (2 * l + 1);
-    return sum;
-}
 
 struct Rotation
 {
@@ -72,9 +67,27 @@ void processBlock(benchmark::State& state)
     }
 
     state.counters["samples"] = length;
-    state.counters["macs"] = bandDiagonalMacs(order);
-    state.counters["ramping"] = ramping ? 1 : 0;
+    state.counters["order"] = order;
     state.SetLabel(std::string(rotation.name) + (ramping ? ", ramping" : ", static"));
+}
+
+void denseProduct(benchmark::State& state)
+{
+    const int order = (int)state.range(0), length = (int)state.range(1);
+    const Rotation& rotation = rotations[0];
+    zu::rotatorbench::DenseBandProduct product(order, length, rotation.yaw, rotation.pitch, rotation.roll);
+    juce::AudioBuffer<float> buffer(zu::channelsForOrder(order), length);
+    zu::testing::fillNoise(buffer, 0.25f, 5);
+    for (auto _ : state)
+    {
+        product.process(buffer);
+        benchmark::DoNotOptimize(product.getOutput().getReadPointer(0));
+        benchmark::ClobberMemory();
+    }
+    state.counters["samples"] = length;
+    state.counters["order"] = order;
+    state.counters["reference"] = 1;
+    state.SetLabel("dense band product");
 }
 
 void computeMatrix(benchmark::State& state)
@@ -91,9 +104,14 @@ void computeMatrix(benchmark::State& state)
         step = step < 10.0f ? step + 0.1f : 0.0f;
         benchmark::DoNotOptimize(rotator.getCurrentMatrix().row(0));
     }
+    state.counters["order"] = order;
     state.SetLabel(std::string(rotation.name) + ", matrix rebuild");
 }
 
+BENCHMARK(denseProduct)
+    ->ArgsProduct({{1, 3, 7, 10}, {64, 512, 2048}})
+    ->ArgNames({"order", "block"})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(processBlock)
     ->ArgsProduct({{1, 3, 7, 10}, {64, 512, 2048}, {0, 1}, {0, 1, 2}})
     ->ArgNames({"order", "block", "ramp", "rotation"})
@@ -119,24 +137,36 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\n%-50s %-22s %10s %14s %14s\n", "case", "", "ns/sample", "dense MAC/ns",
+
+        // ns per sample of the reference, by order and block size.
+        std::map<std::pair<int, int>, double> reference;
+        const auto nsPerSample = [](const Run& run)
+        { return run.GetAdjustedCPUTime() * 1000.0 / run.counters.at("samples").value; };
+        const auto orderOf = [](const Run& run) { return (int)run.counters.at("order").value; };
+        for (const auto& run : figures)
+            if (run.counters.count("reference") != 0)
+                reference[{orderOf(run), (int)run.counters.at("samples").value}] = nsPerSample(run);
+
+        std::printf("\n%-50s %-22s %10s %10s %12s %14s\n", "case", "", "ns/sample", "reference", "ratio",
                     "% core 48 kHz");
         for (const auto& run : figures)
         {
-            const double nsPerIteration = run.GetAdjustedCPUTime() * 1000.0; // reported in microseconds
-            const auto samples = run.counters.find("samples");
-            if (samples == run.counters.end())
+            if (run.counters.count("samples") == 0)
             {
-                std::printf("%-50s %-22s %10s %14s %14s   %.3f us per rebuild\n",
-                            run.benchmark_name().c_str(), run.report_label.c_str(), "", "", "",
-                            nsPerIteration / 1000.0);
+                const double microseconds = run.GetAdjustedCPUTime(); // reported in microseconds
+                const auto dense = reference.find({orderOf(run), 512});
+                std::printf("%-50s %-22s %.3f us per rebuild", run.benchmark_name().c_str(),
+                            run.report_label.c_str(), microseconds);
+                if (dense != reference.end())
+                    std::printf(", %.0f samples of the reference at 512",
+                                microseconds * 1000.0 / dense->second);
+                std::printf("\n");
                 continue;
             }
-            const double nsPerSample = nsPerIteration / samples->second.value;
-            const double macs = run.counters.at("macs").value;
-            const double share = nsPerSample * 48000.0 * 1e-9 * 100.0;
-            std::printf("%-50s %-22s %10.1f %14.2f %14.3f\n", run.benchmark_name().c_str(),
-                        run.report_label.c_str(), nsPerSample, macs / nsPerSample, share);
+            const double ns = nsPerSample(run);
+            const double plain = reference[{orderOf(run), (int)run.counters.at("samples").value}];
+            std::printf("%-50s %-22s %10.1f %10.1f %12.2f %14.3f\n", run.benchmark_name().c_str(),
+                        run.report_label.c_str(), ns, plain, ns / plain, ns * 48000.0 * 1e-9 * 100.0);
         }
     }
 
