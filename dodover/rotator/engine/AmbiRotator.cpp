@@ -112,12 +112,18 @@ void dispatchForms(RowForm v, RowForm w, Fn&& fn)
     }
 }
 
-// The columns of a mask in increasing order.
-template <typename Fn>
-void forEachColumn(std::uint32_t mask, Fn&& fn)
+// The columns of a band `count` wide that a mask names, in increasing
+// order; their number.
+int listColumns(std::uint32_t mask, int count, int* columns) noexcept
 {
-    for (; mask != 0; mask &= mask - 1)
-        fn(__builtin_ctz(mask));
+    int k = 0;
+    if (mask == (1u << count) - 1u)
+        for (; k < count; ++k)
+            columns[k] = k;
+    else
+        for (; mask != 0; mask &= mask - 1)
+            columns[k++] = __builtin_ctz(mask);
+    return k;
 }
 
 } // namespace
@@ -499,10 +505,14 @@ const T* const* AmbiRotator<T>::gatherBandInputs(const juce::dsp::AudioBlock<T>&
     return bandInputs.getArrayOfReadPointers();
 }
 
-// Each band by its plan; a band that reaches past the block's channels
-// (inputs silent there, outputs not written) goes through the dense product.
+// Each band by its plan: general(l, plan, outputCount), pairs(l, plan); a
+// band that reaches past the block's channels (inputs silent there, outputs
+// not written) goes through the dense product.
 template <typename T>
-void AmbiRotator<T>::applyStatic(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs) noexcept
+template <typename General, typename Pairs>
+void AmbiRotator<T>::forEachBand(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs,
+                                 const BandPlans& plans, int groupSize, General&& general,
+                                 Pairs&& pairs) noexcept
 {
     const int numChannels = (int)block.getNumChannels();
     for (int l = 0; bandStart(l) < numInputs; ++l)
@@ -514,20 +524,62 @@ void AmbiRotator<T>::applyStatic(juce::dsp::AudioBlock<T>& block, int numOutputs
         if (bandEnd(l) > numChannels)
         {
             BandPlan dense;
-            planDenseBand(l, 2, dense);
-            staticGeneral(block, l, dense, outputCount);
+            planDenseBand(l, groupSize, dense);
+            general(l, dense, outputCount);
             continue;
         }
 
-        const BandPlan& plan = staticPlans[(size_t)l];
+        const BandPlan& plan = plans[(size_t)l];
         if (plan.path == BandPlan::Path::silent)
             for (int ch = bandStart(l); ch < bandEnd(l); ++ch)
                 juce::FloatVectorOperations::clear(block.getChannelPointer((size_t)ch),
                                                    (int)block.getNumSamples());
         else if (plan.path == BandPlan::Path::pairs)
-            staticPairs(block, l, plan);
+            pairs(l, plan);
         else
-            staticGeneral(block, l, plan, outputCount);
+            general(l, plan, outputCount);
+    }
+}
+
+template <typename T>
+void AmbiRotator<T>::applyStatic(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs) noexcept
+{
+    forEachBand(
+        block, numOutputs, numInputs, staticPlans, 2,
+        [&](int l, const BandPlan& plan, int outputCount) { staticGeneral(block, l, plan, outputCount); },
+        [&](int l, const BandPlan& plan) { staticPairs(block, l, plan); });
+}
+
+// Every group of a general plan over every tile of the block, the band's
+// inputs copied first: fn(g, reads, outputs, length) with the inputs the
+// group reads (the band's own array when it reads them all, else those its
+// columns name) and its outputs (rows from outputCount up go to the sink).
+template <typename T>
+template <typename Fn>
+void AmbiRotator<T>::forEachGroupTile(juce::dsp::AudioBlock<T>& block, int l, const BandPlan& plan,
+                                      const int (*columns)[maximumBandWidth], const int* columnCount,
+                                      int outputCount, Fn&& fn) noexcept
+{
+    const int numSamples = (int)block.getNumSamples();
+    const int first = bandStart(l), count = bandEnd(l) - first;
+    for (int tile = 0; tile < numSamples; tile += tileLength)
+    {
+        const int length = juce::jmin(tileLength, numSamples - tile);
+        const T* const* inputs = gatherBandInputs(block, first, count, tile, length);
+        for (int g = 0; g < plan.numGroups; ++g)
+        {
+            T* outputs[maximumBandWidth];
+            const int at = plan.groupStart(g);
+            for (int o = 0; o < plan.groupEnd[g] - at; ++o)
+                outputs[o] = plan.rows[at + o] < outputCount
+                                 ? block.getChannelPointer((size_t)(first + plan.rows[at + o])) + tile
+                                 : sink.data();
+
+            const T* groupInputs[maximumBandWidth];
+            for (int i = 0; i < columnCount[g] && columnCount[g] < count; ++i)
+                groupInputs[i] = inputs[columns[g][i]];
+            fn(g, columnCount[g] < count ? groupInputs : inputs, outputs, length);
+        }
     }
 }
 
@@ -538,59 +590,42 @@ template <typename T>
 void AmbiRotator<T>::staticGeneral(juce::dsp::AudioBlock<T>& block, int l, const BandPlan& plan,
                                    int outputCount) noexcept
 {
-    const int numSamples = (int)block.getNumSamples();
     const int first = bandStart(l), count = bandEnd(l) - first;
-    const std::uint32_t all = (1u << count) - 1u;
 
-    T coefficients[maximumBandWidth][maximumBandWidth];
+    // Each output's coefficients of the inputs its group reads: the matrix
+    // row itself where it can be, else a copy.
+    T copies[maximumBandWidth][maximumBandWidth];
+    const T* coefficients[maximumBandWidth];
     int columns[maximumBandWidth][maximumBandWidth];
     int columnCount[maximumBandWidth];
     for (int g = 0; g < plan.numGroups; ++g)
     {
-        const bool dense = plan.columns[g] == all;
-        int k = 0;
-        if (dense)
-            k = count;
-        else
-            forEachColumn(plan.columns[g], [&](int c) { columns[g][k++] = c; });
-        columnCount[g] = k;
+        const int k = columnCount[g] = plan.dense ? count : listColumns(plan.columns[g], count, columns[g]);
         for (int at = plan.groupStart(g); at < plan.groupEnd[g]; ++at)
         {
             const float* row = currentMatrix.row(first + plan.rows[at]) + first;
+            if constexpr (std::is_same_v<T, float>)
+                if (k == count)
+                {
+                    coefficients[at] = row;
+                    continue;
+                }
             for (int i = 0; i < k; ++i)
-                coefficients[at][i] = (T)row[dense ? i : columns[g][i]];
+                copies[at][i] = (T)row[k == count ? i : columns[g][i]];
+            coefficients[at] = copies[at];
         }
     }
 
-    for (int tile = 0; tile < numSamples; tile += tileLength)
-    {
-        const int length = juce::jmin(tileLength, numSamples - tile);
-        const T* const* inputs = gatherBandInputs(block, first, count, tile, length);
-        for (int g = 0; g < plan.numGroups; ++g)
+    forEachGroupTile(
+        block, l, plan, columns, columnCount, outputCount,
+        [&](int g, const T* const* reads, T* const* outputs, int length)
         {
-            const T* groupInputs[maximumBandWidth];
-            const T* const* reads = inputs;
-            if (plan.columns[g] != all)
-            {
-                for (int i = 0; i < columnCount[g]; ++i)
-                    groupInputs[i] = inputs[columns[g][i]];
-                reads = groupInputs;
-            }
-
-            const int at = plan.groupStart(g), size = plan.groupEnd[g] - at;
-            T* outputs[2];
-            for (int o = 0; o < size; ++o)
-                outputs[o] = plan.rows[at + o] < outputCount
-                                 ? block.getChannelPointer((size_t)(first + plan.rows[at + o])) + tile
-                                 : sink.data();
-            if (size == 2)
-                bandkernels::sumBandTile<T, 2, maximumBandWidth>(outputs, reads, coefficients + at,
-                                                                 columnCount[g], length);
+            const int at = plan.groupStart(g);
+            if (plan.groupEnd[g] - at == 2)
+                bandkernels::sumBandTile<T, 2>(outputs, reads, coefficients + at, columnCount[g], length);
             else
-                bandkernels::sumBandTile<T, 1, maximumBandWidth>(outputs, reads, coefficients + at,
-                                                                 columnCount[g], length);
-        }
-    }
+                bandkernels::sumBandTile<T, 1>(outputs, reads, coefficients + at, columnCount[g], length);
+        });
 }
 
 // Rows m and -m together, in place, from their own inputs only.
@@ -619,37 +654,17 @@ void AmbiRotator<T>::staticPairs(juce::dsp::AudioBlock<T>& block, int l, const B
 template <typename T>
 void AmbiRotator<T>::applyRamp(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs) noexcept
 {
-    const int numChannels = (int)block.getNumChannels();
     PairPosition sides[maximumPairPositions], centres[maximumOrder + 1];
     int sideCount = 0, centreCount = 0;
-    for (int l = 0; bandStart(l) < numInputs; ++l)
-    {
-        const int outputCount = juce::jmin(bandEnd(l), numOutputs) - bandStart(l);
-        if (outputCount <= 0)
-            continue;
-
-        if (bandEnd(l) > numChannels)
-        {
-            BandPlan dense;
-            planDenseBand(l, laneCount<T>, dense);
-            rampGeneral(block, l, dense, outputCount);
-            continue;
-        }
-
-        const BandPlan& plan = rampPlans[(size_t)l];
-        if (plan.path == BandPlan::Path::silent)
-            for (int ch = bandStart(l); ch < bandEnd(l); ++ch)
-                juce::FloatVectorOperations::clear(block.getChannelPointer((size_t)ch),
-                                                   (int)block.getNumSamples());
-        else if (plan.path == BandPlan::Path::pairs)
+    forEachBand(
+        block, numOutputs, numInputs, rampPlans, laneCount<T>,
+        [&](int l, const BandPlan& plan, int outputCount) { rampGeneral(block, l, plan, outputCount); },
+        [&](int l, const BandPlan&)
         {
             for (int m = 1; m <= l; ++m)
                 sides[sideCount++] = {l, m};
             centres[centreCount++] = {l, 0};
-        }
-        else
-            rampGeneral(block, l, plan, outputCount);
-    }
+        });
 
     // The bands are independent, so the positions of all pairs bands share
     // the lanes; the centres, one gain each, go together.
@@ -667,11 +682,9 @@ template <typename T>
 void AmbiRotator<T>::rampGeneral(juce::dsp::AudioBlock<T>& block, int l, const BandPlan& plan,
                                  int outputCount) noexcept
 {
-    constexpr int width = laneCount<T>;
     const int numSamples = (int)block.getNumSamples();
     const T samples = (T)numSamples;
     const int first = bandStart(l), count = bandEnd(l) - first;
-    const std::uint32_t all = (1u << count) - 1u;
 
     // Lanes past a group's outputs ramp nothing and are never written out.
     int columns[maximumBandWidth][maximumBandWidth];
@@ -679,13 +692,7 @@ void AmbiRotator<T>::rampGeneral(juce::dsp::AudioBlock<T>& block, int l, const B
     int next = 0;
     for (int g = 0; g < plan.numGroups; ++g)
     {
-        int k = 0;
-        if (plan.columns[g] == all)
-            for (; k < count; ++k)
-                columns[g][k] = k;
-        else
-            forEachColumn(plan.columns[g], [&](int c) { columns[g][k++] = c; });
-        columnCount[g] = k;
+        const int k = columnCount[g] = listColumns(plan.columns[g], count, columns[g]);
         gainOffset[g] = next;
         const int at = plan.groupStart(g), size = plan.groupEnd[g] - at;
         for (int i = 0; i < k; ++i)
@@ -703,38 +710,20 @@ void AmbiRotator<T>::rampGeneral(juce::dsp::AudioBlock<T>& block, int l, const B
         next += k;
     }
 
-    for (int tile = 0; tile < numSamples; tile += tileLength)
-    {
-        const int length = juce::jmin(tileLength, numSamples - tile);
-        const T* const* inputs = gatherBandInputs(block, first, count, tile, length);
-        for (int g = 0; g < plan.numGroups; ++g)
-        {
-            const T* groupInputs[maximumBandWidth];
-            const T* const* reads = inputs;
-            if (plan.columns[g] != all)
-            {
-                for (int i = 0; i < columnCount[g]; ++i)
-                    groupInputs[i] = inputs[columns[g][i]];
-                reads = groupInputs;
-            }
-
-            const int at = plan.groupStart(g), size = plan.groupEnd[g] - at;
-            T* outputs[width];
-            for (int lane = 0; lane < size; ++lane)
-                outputs[lane] = plan.rows[at + lane] < outputCount
-                                    ? block.getChannelPointer((size_t)(first + plan.rows[at + lane])) + tile
-                                    : sink.data();
-            Lanes<T>* gains = rampGains.data() + gainOffset[g];
-            const Lanes<T>* steps = rampSteps.data() + gainOffset[g];
-
-            int s = 0;
-            for (; s + rampRunLength <= length; s += rampRunLength)
-                bandkernels::rampGroup<T, rampRunLength>(outputs, size, reads, columnCount[g], gains, steps,
-                                                         s);
-            for (; s < length; ++s)
-                bandkernels::rampGroup<T, 1>(outputs, size, reads, columnCount[g], gains, steps, s);
-        }
-    }
+    forEachGroupTile(block, l, plan, columns, columnCount, outputCount,
+                     [&](int g, const T* const* reads, T* const* outputs, int length)
+                     {
+                         const int size = plan.groupEnd[g] - plan.groupStart(g);
+                         Lanes<T>* gains = rampGains.data() + gainOffset[g];
+                         const Lanes<T>* steps = rampSteps.data() + gainOffset[g];
+                         int s = 0;
+                         for (; s + rampRunLength <= length; s += rampRunLength)
+                             bandkernels::rampGroup<T, rampRunLength>(outputs, size, reads, columnCount[g],
+                                                                      gains, steps, s);
+                         for (; s < length; ++s)
+                             bandkernels::rampGroup<T, 1>(outputs, size, reads, columnCount[g], gains, steps,
+                                                          s);
+                     });
 }
 
 // Positions (rows m and -m of a band of pairs) side by side, one per lane:

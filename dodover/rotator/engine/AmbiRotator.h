@@ -123,10 +123,18 @@ private:
     void processPiece(juce::dsp::AudioBlock<T>& block) noexcept;
     const T* const* gatherBandInputs(const juce::dsp::AudioBlock<T>& block, int first, int count, int start,
                                      int length) noexcept;
+    using BandPlans = std::array<BandPlan, maximumOrder + 1>;
+    template <typename General, typename Pairs>
+    void forEachBand(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs, const BandPlans& plans,
+                     int groupSize, General&& general, Pairs&& pairs) noexcept;
     void applyStatic(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs) noexcept;
     void applyRamp(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs) noexcept;
     void staticGeneral(juce::dsp::AudioBlock<T>& block, int l, const BandPlan& plan,
                        int outputCount) noexcept;
+    template <typename Fn>
+    void forEachGroupTile(juce::dsp::AudioBlock<T>& block, int l, const BandPlan& plan,
+                          const int (*columns)[maximumBandWidth], const int* columnCount, int outputCount,
+                          Fn&& fn) noexcept;
     void staticPairs(juce::dsp::AudioBlock<T>& block, int l, const BandPlan& plan) noexcept;
     void rampGeneral(juce::dsp::AudioBlock<T>& block, int l, const BandPlan& plan, int outputCount) noexcept;
     struct PairPosition
@@ -154,7 +162,7 @@ private:
     // static product from the current rows, the ramp from the rows of both.
     std::array<std::uint32_t, maximumChannels> currentNonZero{}, previousNonZero{};
     std::array<BandPattern, maximumOrder + 1> currentPatterns{}, previousPatterns{};
-    std::array<BandPlan, maximumOrder + 1> staticPlans{}, rampPlans{};
+    BandPlans staticPlans{}, rampPlans{};
 
     // The block is rotated in place, band by band and tile by tile: the
     // inputs of one band over one tile are copied here first (rows past the

@@ -39,9 +39,10 @@ inline void transpose(Lanes<double> (&x)[2]) noexcept
 
 // Outputs of the static product over four registers of samples from `at`,
 // the sums of several outputs side by side in registers so that each input
-// is loaded once for all of them.
-template <typename T, int outputs, int width>
-ZU_BAND_KERNEL_INLINE void sumBand(T* const* out, const T* const* inputs, const T (*coefficients)[width],
+// is loaded once for all of them; coefficients[o][i] is output o's
+// coefficient of inputs[i].
+template <typename T, int outputs>
+ZU_BAND_KERNEL_INLINE void sumBand(T* const* out, const T* const* inputs, const T* const* coefficients,
                                    int count, int at) noexcept
 {
     constexpr int lanes = laneCount<T>;
@@ -65,14 +66,14 @@ ZU_BAND_KERNEL_INLINE void sumBand(T* const* out, const T* const* inputs, const 
 
 // The same sums for `outputs` channels over a whole tile: register-wide runs,
 // then sample by sample for the rest.
-template <typename T, int outputs, int width>
-void sumBandTile(T* const* out, const T* const* inputs, const T (*coefficients)[width], int count,
-                 int length) noexcept
+template <typename T, int outputs>
+ZU_BAND_KERNEL_INLINE void sumBandTile(T* const* out, const T* const* inputs, const T* const* coefficients,
+                                       int count, int length) noexcept
 {
     constexpr int run = 4 * laneCount<T>;
     int s = 0;
     for (; s + run <= length; s += run)
-        sumBand<T, outputs, width>(out, inputs, coefficients, count, s);
+        sumBand<T, outputs>(out, inputs, coefficients, count, s);
     for (; s < length; ++s)
         for (int o = 0; o < outputs; ++o)
         {
