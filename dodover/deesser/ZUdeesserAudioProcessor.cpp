@@ -1,6 +1,7 @@
 #include "deesser/ZUdeesserAudioProcessor.h"
 
 #include "deesser/editor/ZUdeesserAudioProcessorEditor.h"
+#include "zu/FiniteParameter.h"
 
 #include <cmath>
 
@@ -14,9 +15,9 @@ using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
 void addFloat(Layout& layout, const char* id, const char* name, const char* unit, float minimum,
               float maximum, float step, float defaultValue)
 {
-    layout.add(std::make_unique<juce::AudioParameterFloat>(
-        juce::ParameterID{id, 0}, name, juce::NormalisableRange<float>(minimum, maximum, step), defaultValue,
-        juce::AudioParameterFloatAttributes().withLabel(unit)));
+    layout.add(makeFloatParameter(juce::ParameterID{id, 0}, name,
+                                  juce::NormalisableRange<float>(minimum, maximum, step), defaultValue,
+                                  juce::AudioParameterFloatAttributes().withLabel(unit)));
 }
 
 Layout createParameterLayout()
@@ -31,8 +32,7 @@ Layout createParameterLayout()
     addFloat(layout, "ratio", "Ratio", " : 1", 1.0f, 20.0f, 0.1f, 4.0f);
     addFloat(layout, "attackTime", "Attack Time", "ms", 5.0f, 250.0f, 0.1f, 40.0f);
     addFloat(layout, "releaseTime", "Release Time", "ms", 5.0f, 250.0f, 0.1f, 40.0f);
-    layout.add(
-        std::make_unique<juce::AudioParameterBool>(juce::ParameterID{"monitorBand", 0}, "Monitor", false));
+    layout.add(makeBoolParameter(juce::ParameterID{"monitorBand", 0}, "Monitor", false));
     return layout;
 }
 

@@ -84,7 +84,8 @@ TEST_F(DeesserProcessor, PresentsItsTenParametersAndStateType)
     EXPECT_EQ(processor->getName(), "ZuDeesser");
     EXPECT_EQ(processor->maxOrder, 7);
     EXPECT_EQ(processor->getTotalNumInputChannels(), 64);
-    EXPECT_NE(dynamic_cast<juce::AudioParameterBool*>(parameters[9]), nullptr);
+    EXPECT_TRUE(parameters[9]->isBoolean());
+    EXPECT_EQ(parameters[9]->getNumSteps(), 2);
     EXPECT_EQ(parameters[3]->getLabel(), "Hz");
     EXPECT_FLOAT_EQ(processor->parameters.getParameterRange("bandCentre")
                         .convertFrom0to1(parameters[3]->getDefaultValue()),
