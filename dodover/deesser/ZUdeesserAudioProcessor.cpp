@@ -122,6 +122,11 @@ void ZUdeesserAudioProcessor::setWorkingLength(int numSamples)
 
 void ZUdeesserAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    // Nothing to process: the detector must not count an empty block as one
+    // of its schedule, nor the filters and the gain computer see it.
+    if (buffer.getNumSamples() == 0)
+        return;
+
     juce::ScopedNoDenormals noDenormals;
 
     slicer.process(buffer, [this](juce::AudioBuffer<float>& piece) { processPiece(piece); });
@@ -189,7 +194,9 @@ void ZUdeesserAudioProcessor::processPiece(juce::AudioBuffer<float>& piece)
         juce::FloatVectorOperations::multiply(midBandBuffer.getWritePointer(ch), gains, numSamples);
 
     // Channels above the processed order pass as they came: a higher order
-    // that starts is heard before the detector catches up with it.
+    // that starts is heard before the detector catches up with it. While the
+    // band is monitored they are silent instead: their band is not formed
+    // yet, and full-band sound beside the band would mask what is monitored.
     const bool monitoring = monitorBand->load() != 0.0f;
     for (int ch = 0; ch < used; ++ch)
     {
@@ -200,6 +207,9 @@ void ZUdeesserAudioProcessor::processPiece(juce::AudioBuffer<float>& piece)
             piece.addFrom(ch, 0, highBandBuffer, ch, 0, numSamples);
         }
     }
+    if (monitoring)
+        for (int ch = used; ch < numChannels; ++ch)
+            piece.clear(ch, 0, numSamples);
 }
 
 bool ZUdeesserAudioProcessor::isBusesLayoutSupported(const BusesLayout& layout) const
