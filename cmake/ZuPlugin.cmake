@@ -73,6 +73,12 @@ function(zu_add_plugin target)
         # A healthy module passes in seconds; one at a time, as ZuDelay prepares
         # a line of over 3 GB at the validator's highest rate.
         set_tests_properties(vst3validator.${ARG_NAME} PROPERTIES TIMEOUT 120 RESOURCE_LOCK vst3validator)
+        if(ZU_SANITIZERS)
+            # The validator is built without sanitizers: the module's runtime
+            # is preloaded into it.
+            set_tests_properties(vst3validator.${ARG_NAME} PROPERTIES TIMEOUT 600
+                ENVIRONMENT "LD_PRELOAD=${ZU_SANITIZER_RUNTIME_PATH};${ZU_SANITIZER_OPTIONS}")
+        endif()
     endif()
 
     if(NOT ARG_TEST_ONLY)
@@ -86,7 +92,3 @@ endfunction()
 # The warnings every target of the project's own is built with.
 add_library(zu_warnings INTERFACE)
 target_compile_options(zu_warnings INTERFACE -Wall -Wextra -Wshadow -Wno-unused-parameter)
-if(ZU_SANITIZE)
-    target_compile_options(zu_warnings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
-    target_link_options(zu_warnings INTERFACE -fsanitize=address,undefined)
-endif()
