@@ -21,7 +21,8 @@ std::size_t heapCallsInProcess(juce::AudioPluginInstance& plugin, double sampleR
     plugin.prepareToPlay(sampleRate, blockSize);
 
     const int channels = juce::jmax(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
-    const auto blocksOf = [&](double seconds) { return juce::jmax(4, (int)(seconds * sampleRate / blockSize)); };
+    const auto blocksOf = [&](double seconds)
+    { return juce::jmax(4, (int)(seconds * sampleRate / blockSize)); };
     const auto blockTime = std::chrono::duration<double>(blockSize / sampleRate);
     const int warmUpBlocks = blocksOf(0.4), countedBlocks = blocksOf(0.5);
 
@@ -67,7 +68,8 @@ juce::String describe(const juce::StringPairArray& texts)
 
 } // namespace
 
-void checkNoHeapCallsInProcess(juce::AudioPluginInstance& plugin, const Expectations& expected, Report& report)
+void checkNoHeapCallsInProcess(juce::AudioPluginInstance& plugin, const Expectations& expected,
+                               Report& report)
 {
     // The rate most sessions run at, whatever rate the other checks use.
     constexpr double rate = 48000.0;

@@ -1,5 +1,5 @@
-#include "monitor/MonitorResources.h"
 #include "monitor/SparseFir.h"
+#include "monitor/MonitorResources.h"
 #include "monitor/UhjFirPhaseShifter.h"
 #include "monitor/tests/MonitorTestSupport.h"
 #include "zu/testing/AllocationGuard.h"
@@ -121,14 +121,15 @@ TEST(UhjFirPhaseShifter, MatchesTheFrameworksConvolutionOfTheSameResponses)
         quadrature.copyFrom(ch, 0, noise.data(), length, 0.5f);
     }
 
-    const auto convolved = [&](const juce::AudioBuffer<float>& source, int channel, const juce::AudioBuffer<float>& h,
-                               float gain)
+    const auto convolved = [&](const juce::AudioBuffer<float>& source, int channel,
+                               const juce::AudioBuffer<float>& h, float gain)
     {
         juce::dsp::Convolution convolution;
         juce::AudioBuffer<float> response(h);
         response.applyGain(gain);
         convolution.loadImpulseResponse(std::move(response), 48000.0, juce::dsp::Convolution::Stereo::no,
-                                        juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+                                        juce::dsp::Convolution::Trim::no,
+                                        juce::dsp::Convolution::Normalise::no);
         convolution.prepare({48000.0, (juce::uint32)length, 1});
         juce::AudioBuffer<float> out(1, length);
         out.copyFrom(0, 0, source, channel, 0, length);
