@@ -66,6 +66,13 @@ function(zu_add_plugin target)
         add_test(NAME vst3host.${ARG_NAME}
             COMMAND zu_vst3_host "${bundle}" --name "${ARG_NAME}" ${ARG_HOST_TEST_ARGS})
         set_tests_properties(vst3host.${ARG_NAME} PROPERTIES TIMEOUT 300)
+        if(ZU_SANITIZERS)
+            # JUCE in the module loads libX11 by name and unloads it with the
+            # module, taking the names of what X11 still holds at exit with
+            # it; loaded ahead, it stays, and its own leaks are suppressed.
+            set_tests_properties(vst3host.${ARG_NAME} PROPERTIES
+                ENVIRONMENT "LD_PRELOAD=${ZU_SANITIZER_RUNTIME_PATH}:libX11.so.6")
+        endif()
         # Steinberg's conformance suite, extensive mode: it fails on any
         # failed test of its own.
         add_dependencies(${target}_VST3 vst3_validator)
