@@ -1,9 +1,8 @@
 #include "zu/FiniteParameter.h"
 #include "zu/FiniteNumber.h"
-#include "zu/HostFacingDefaults.h"
-#include "zu/ParameterState.h"
 #include "zu/testing/AllocationGuard.h"
 #include "zu/testing/Parameters.h"
+#include "zu/testing/StoreOnlyProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -43,25 +42,12 @@ TEST(FiniteNumber, IsTheNumberATextBeginsWithWhenThatIsFinite)
 // A processor with a store of the parameter kinds the family uses: a plain
 // float, a float with named values, a bool with texts of its own, a bool with
 // the framework's texts, and a float with a text reading of its own.
-class Store final : public juce::AudioProcessor
+class Store final : public zu::testing::StoreOnlyProcessor
 {
 public:
-    Store() : parameters(*this, nullptr, "zqStoreParams", makeLayout()) {}
-
-    const juce::String getName() const override { return "Store"; }
-    ZU_HOST_FACING_DEFAULTS
-    void prepareToPlay(double, int) override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    void getStateInformation(juce::MemoryBlock& block) override { zu::saveParameterState(parameters, block); }
-    void setStateInformation(const void* data, int size) override
-    {
-        zu::restoreParameterState(parameters, data, size);
-    }
+    Store() : StoreOnlyProcessor("zqStoreParams", makeLayout()) {}
 
     juce::RangedAudioParameter& parameter(const char* id) { return *parameters.getParameter(id); }
-
-    juce::AudioProcessorValueTreeState parameters;
 
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
