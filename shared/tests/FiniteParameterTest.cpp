@@ -124,36 +124,41 @@ TEST(FiniteParameter, ATextThatIsNoFiniteNumberNorAValueTextGivesTheCurrentValue
 
 TEST(FiniteParameter, NumbersAreReadAsTheFrameworkReadsThemAndValueTextsAsTheirValues)
 {
-    Store store;
-    const auto plainFor = [&](const char* id, const char* text)
+    struct Reading
     {
-        auto& parameter = store.parameter(id);
-        return parameter.convertFrom0to1(parameter.getValueForText(text));
+        const char* id;
+        float from; // the value before the text
+        const char* text;
+        float expected;
+    };
+    const Reading readings[] = {
+        {"threshold", -30.0f, "-6", -6.0f},
+        {"threshold", -30.0f, " -24.5 dB", -24.5f},
+        {"threshold", -30.0f, "-75", -60.0f}, // limited to the range
+        {"threshold", -30.0f, "1e-999", 0.0f},
+        {"method", 0.0f, "2", 2.0f},
+        {"method", 0.0f, "Binaural", 3.0f},
+        {"method", 0.0f, "  uhj (iir) ", 1.0f},
+        {"method", 1.0f, "Stereo", 0.0f},
+        {"flip", 0.0f, "Inverted", 1.0f},
+        {"flip", 0.0f, "1", 1.0f},
+        {"flip", 1.0f, "standard", 0.0f},
+        {"monitor", 0.0f, "On", 1.0f},
+        {"monitor", 1.0f, "off", 0.0f},
+        // A reading of its own decides for its value texts: "Bypass" exactly.
+        {"bypass", 0.0f, "Bypass", 1.0f},
+        {"bypass", 1.0f, "bypass", 0.0f},
+        {"bypass", 1.0f, "Active", 0.0f},
     };
 
-    EXPECT_FLOAT_EQ(plainFor("threshold", "-6"), -6.0f);
-    EXPECT_FLOAT_EQ(plainFor("threshold", " -24.5 dB"), -24.5f);
-    EXPECT_FLOAT_EQ(plainFor("threshold", "-75"), -60.0f) << "limited to the range";
-    EXPECT_FLOAT_EQ(plainFor("threshold", "1e-999"), 0.0f);
-
-    EXPECT_FLOAT_EQ(plainFor("method", "2"), 2.0f);
-    EXPECT_FLOAT_EQ(plainFor("method", "Binaural"), 3.0f);
-    EXPECT_FLOAT_EQ(plainFor("method", "  uhj (iir) "), 1.0f);
-    setPlainValue(store.parameters, "method", 1.0f);
-    EXPECT_FLOAT_EQ(plainFor("method", "Stereo"), 0.0f);
-
-    EXPECT_FLOAT_EQ(plainFor("flip", "Inverted"), 1.0f);
-    EXPECT_FLOAT_EQ(plainFor("flip", "1"), 1.0f);
-    setPlainValue(store.parameters, "flip", 1.0f);
-    EXPECT_FLOAT_EQ(plainFor("flip", "standard"), 0.0f);
-    EXPECT_FLOAT_EQ(plainFor("monitor", "On"), 1.0f);
-    EXPECT_FLOAT_EQ(plainFor("monitor", "off"), 0.0f);
-
-    // A reading of its own decides for its value texts: "Bypass" exactly.
-    EXPECT_FLOAT_EQ(plainFor("bypass", "Bypass"), 1.0f);
-    setPlainValue(store.parameters, "bypass", 1.0f);
-    EXPECT_FLOAT_EQ(plainFor("bypass", "bypass"), 0.0f);
-    EXPECT_FLOAT_EQ(plainFor("bypass", "Active"), 0.0f);
+    Store store;
+    for (const auto& r : readings)
+    {
+        setPlainValue(store.parameters, r.id, r.from);
+        auto& parameter = store.parameter(r.id);
+        EXPECT_FLOAT_EQ(parameter.convertFrom0to1(parameter.getValueForText(r.text)), r.expected)
+            << r.id << " given \"" << r.text << '"';
+    }
 }
 
 TEST(FiniteParameter, ShowsAHostWhatTheFrameworksParameterShows)

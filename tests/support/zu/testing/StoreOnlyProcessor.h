@@ -25,7 +25,10 @@ public:
     void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     void getStateInformation(juce::MemoryBlock& block) override { saveParameterState(parameters, block); }
-    void setStateInformation(const void* data, int size) override { restoreParameterState(parameters, data, size); }
+    void setStateInformation(const void* data, int size) override
+    {
+        restoreParameterState(parameters, data, size);
+    }
 
     juce::AudioProcessorValueTreeState parameters;
 };
