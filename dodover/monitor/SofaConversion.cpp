@@ -93,8 +93,15 @@ SofaConversionOutcome convertSofaToAmbisonicHrirs(SofaHrtfRenderer& renderer, co
     SofaConversionOutcome outcome;
     outcome.setName = HrtfStorage::setNameOfSofaFile(sofaPath);
     if (outcome.setName.isEmpty())
+    {
+        const auto fileName = sofaPath.fromLastOccurrenceOf(juce::File::getSeparatorString(), false, false);
         return ended(outcome, SofaConversionResult::invalidSetName,
-                     "\"" + sofaPath + "\" does not end in a file name that can name an HRTF set.");
+                     fileName.getNumBytesAsUTF8() > (std::size_t)HrtfStorage::maximumSetNameBytes
+                         ? "The file's name is too long to name an HRTF set: at most " +
+                               juce::String(HrtfStorage::maximumSetNameBytes) +
+                               " bytes without its extension. Rename the file."
+                         : "\"" + sofaPath + "\" does not end in a file name that can name an HRTF set.");
+    }
 
     std::vector<VirtualLoudspeakerLayout> layouts;
     for (int order = lowestLayoutOrder; order <= highestLayoutOrder; ++order)
@@ -108,12 +115,11 @@ SofaConversionOutcome convertSofaToAmbisonicHrirs(SofaHrtfRenderer& renderer, co
         }
     }
 
-    // Where the set is assembled, made first so that a set that cannot be
-    // stored fails before seconds of work.
-    HrtfSetWriter writer(storage, outcome.setName);
-    if (!writer.isReady())
-        return ended(outcome, SofaConversionResult::setNotWritten,
-                     "Cannot create a folder in " + storage.stagingFolder().getFullPathName() + ".");
+    // A set that cannot be stored fails before seconds of work; its
+    // staging folder is made only once there is something to write.
+    if (const auto problem = HrtfSetWriter::findStorageProblem(storage, outcome.setName);
+        problem.isNotEmpty())
+        return ended(outcome, SofaConversionResult::setNotWritten, problem);
 
     std::vector<SetFile> files;
     for (int rate : supportedSampleRates)
@@ -158,6 +164,10 @@ SofaConversionOutcome convertSofaToAmbisonicHrirs(SofaHrtfRenderer& renderer, co
             file.responses.applyGain(outcome.scale);
     }
 
+    HrtfSetWriter writer(storage, outcome.setName);
+    if (!writer.isReady())
+        return ended(outcome, SofaConversionResult::setNotWritten,
+                     "Cannot create a folder in " + storage.stagingFolder().getFullPathName() + ".");
     for (const auto& file : files)
     {
         if (stopping())
@@ -170,8 +180,13 @@ SofaConversionOutcome convertSofaToAmbisonicHrirs(SofaHrtfRenderer& renderer, co
     if (stopping())
         return ended(outcome, SofaConversionResult::stopped);
     if (!writer.commit())
+    {
+        const auto problem = HrtfSetWriter::findStorageProblem(storage, outcome.setName);
         return ended(outcome, SofaConversionResult::setNotWritten,
-                     "Cannot move the set into " + storage.setsFolder().getFullPathName() + ".");
+                     problem.isNotEmpty()
+                         ? problem
+                         : "Cannot move the set into " + storage.setsFolder().getFullPathName() + ".");
+    }
     return ended(outcome, SofaConversionResult::converted);
 }
 

@@ -46,11 +46,7 @@ HrtfManager::HrtfManager(Rera2zozadeAudioProcessor& owner, SofaFileChooserFactor
 
     addChildComponent(report);
 
-    // Sets named like the default set are never read from disk.
-    setNames = processor.getHrtfStorage().completeSetNames();
-    setNames.removeString(processor.defaultHrtfName);
-    setNames.add(processor.defaultHrtfName);
-    setList.updateContent();
+    listSets(processor.getHrtfStorage().completeSetNames());
 
     startTimer(refreshPeriodMs);
 }
@@ -155,9 +151,9 @@ void HrtfManager::takeFinishedConversion()
     // Set names are folder names: as case-sensitive as the file system.
     if (!setNames.contains(outcome->setName, !juce::File::areFileNamesCaseSensitive()))
     {
-        setNames.add(outcome->setName);
-        setList.updateContent();
-        setList.repaint();
+        auto stored = setNames;
+        stored.add(outcome->setName);
+        listSets(stored);
     }
     if (state.getProperty("currentHRTF").toString() == outcome->setName)
         processor.loadHrtf(outcome->setName);
@@ -169,6 +165,22 @@ void HrtfManager::takeFinishedConversion()
                         juce::String(outcome->scale, 3) + " (" +
                         juce::String(juce::Decibels::gainToDecibels(outcome->scale), 1) + " dB).",
                     false);
+}
+
+void HrtfManager::listSets(juce::StringArray stored)
+{
+    // One order at all times: the stored sets sorted as the storage lists
+    // them, the default set last. Sets named like the default set are never
+    // read from disk.
+    stored.removeString(processor.defaultHrtfName);
+    stored.sort(true);
+    stored.add(processor.defaultHrtfName);
+    setNames = stored;
+    setList.updateContent();
+    // The highlighted row follows the selected name to its new place.
+    if (setList.getNumSelectedRows() > 0 && setNames.contains(selectedSetName))
+        setList.selectRow(setNames.indexOf(selectedSetName));
+    setList.repaint();
 }
 
 void HrtfManager::useSelectedSet()

@@ -189,7 +189,12 @@ TEST_F(HrtfManagerTest, UsingWithNoRowSelectedSilencesTheOutputAndTheStatusLineS
 
 TEST_F(HrtfManagerTest, AConvertedSetAppearsInTheListAndPlays)
 {
+    writeSet(setsFolder(), "alpha");
+    writeSet(setsFolder(), "Zeta");
     openManager();
+    const juce::StringArray before{juce::String("alpha"), "Zeta", monitor->defaultHrtfName};
+    EXPECT_EQ(manager().setNames, before);
+    clickRow("Zeta");
     const int rowsBefore = manager().setNames.size();
 
     // A cancelled dialog changes nothing.
@@ -211,8 +216,11 @@ TEST_F(HrtfManagerTest, AConvertedSetAppearsInTheListAndPlays)
     EXPECT_TRUE(waited) << "the box is shown while the worker converts";
     tick();
     EXPECT_FALSE(manager().pleaseWait.isVisible());
-    EXPECT_EQ(manager().setNames.size(), rowsBefore + 1);
-    EXPECT_EQ(manager().setNames[rowsBefore], "sphere");
+    EXPECT_EQ(manager().setNames,
+              juce::StringArray(juce::String("alpha"), "sphere", "Zeta", monitor->defaultHrtfName))
+        << "the same order as when the manager opens: sorted, the default set last";
+    EXPECT_EQ(manager().selectedSetName, "Zeta");
+    EXPECT_EQ(manager().setList.getSelectedRow(), 2) << "the highlight follows the selected set";
     EXPECT_EQ(state("customHRTFPath"), sphere);
     EXPECT_EQ(state("currentHRTF"), monitor->defaultHrtfName) << "converting chooses nothing";
     EXPECT_EQ(threadsNamed("SofaProcess"), 0);
