@@ -61,13 +61,6 @@ float largestDifference(const std::vector<float>& a, const std::vector<float>& b
     return largest;
 }
 
-struct ScopedTempFolder
-{
-    juce::File folder = juce::File::createTempFile("sofa-test");
-    ScopedTempFolder() { folder.createDirectory(); }
-    ~ScopedTempFolder() { folder.deleteRecursively(); }
-};
-
 TEST(SofaHrtfRenderer, AMeasuredDirectionRendersItsMeasurementCutToTheFileLength)
 {
     SofaHrtfRenderer renderer(48000.0);
