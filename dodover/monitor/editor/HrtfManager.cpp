@@ -158,13 +158,16 @@ void HrtfManager::takeFinishedConversion()
     if (state.getProperty("currentHRTF").toString() == outcome->setName)
         processor.loadHrtf(outcome->setName);
 
+    // What the user should know of a set that was made: measurements
+    // merged or left out, and a gain applied.
+    juce::StringArray lines(outcome->notes);
     if (outcome->scale != 1.0f)
-        report.show("\"" + outcome->setName + "\" is ready. Its responses peaked at " +
-                        juce::String(outcome->peak, 2) +
-                        ", beyond 24-bit full scale, so the whole set is scaled by " +
-                        juce::String(outcome->scale, 3) + " (" +
-                        juce::String(juce::Decibels::gainToDecibels(outcome->scale), 1) + " dB).",
-                    false);
+        lines.add("Its responses peaked at " + juce::String(outcome->peak, 2) +
+                  ", beyond 24-bit full scale, so the whole set is scaled by " +
+                  juce::String(outcome->scale, 3) + " (" +
+                  juce::String(juce::Decibels::gainToDecibels(outcome->scale), 1) + " dB).");
+    if (!lines.isEmpty())
+        report.show("\"" + outcome->setName + "\" is ready. " + lines.joinIntoString(" "), false);
 }
 
 void HrtfManager::listSets(juce::StringArray stored)

@@ -1,4 +1,5 @@
 #include "monitor/sofa/SofaHrtfRenderer.h"
+#include "monitor/sofa/ResponseResampler.h"
 #include "monitor/sofa/SplitSpectrum.h"
 #include "zu/RegularFile.h"
 
@@ -13,7 +14,7 @@ namespace
 
 // Largest transform, and most memory the measurements' spectra may take.
 constexpr int largestFftSize = 1 << 20;
-constexpr std::size_t largestSpectraBytes = std::size_t(2) << 30;
+constexpr std::size_t largestSpectraBytes = std::size_t(1) << 30;
 
 void unwrapPhase(float* phase, int count)
 {
@@ -29,13 +30,6 @@ void unwrapPhase(float* phase, int count)
         phase[k] = phase[k - 1] + d;
         previous = raw;
     }
-}
-
-juce::String directionText(const Point3& p)
-{
-    const auto azimuth = std::atan2(p.y, p.x) * 180.0 / juce::MathConstants<double>::pi;
-    const auto elevation = std::atan2(p.z, std::hypot(p.x, p.y)) * 180.0 / juce::MathConstants<double>::pi;
-    return "azimuth " + juce::String(azimuth, 2) + ", elevation " + juce::String(elevation, 2) + " degrees";
 }
 
 } // namespace
@@ -56,7 +50,9 @@ SofaHrtfRenderer::LoadResult SofaHrtfRenderer::reloadSofa(const juce::String& pa
     return loadSofa(path);
 }
 
-SofaHrtfRenderer::LoadResult SofaHrtfRenderer::loadSofa(const juce::String& path)
+SofaHrtfRenderer::LoadResult SofaHrtfRenderer::loadSofa(const juce::String& path,
+                                                        const std::function<bool()>& shouldStop,
+                                                        const SofaReaderSettings& reader)
 {
     const auto target = juce::File::isAbsolutePath(path)
                             ? juce::File(path)
@@ -68,9 +64,31 @@ SofaHrtfRenderer::LoadResult SofaHrtfRenderer::loadSofa(const juce::String& path
     }
 
     release();
+    const auto read = readSofaFile(target.getFullPathName(), shouldStop, reader);
+    if (read.stopped)
+        return LoadResult::stopped;
+    if (!read.measurements)
+        return refuse(read.reason);
+    const auto prepared = prepareMeasurementSet(*read.measurements, shouldStop);
+    if (const auto* reason = std::get_if<juce::String>(&prepared))
+    {
+        if (reason->isEmpty())
+            return LoadResult::stopped;
+        return refuse(*reason);
+    }
+    return load(std::get<SofaMeasurementSet>(prepared), shouldStop);
+}
+
+SofaHrtfRenderer::LoadResult SofaHrtfRenderer::load(const SofaMeasurementSet& measurements,
+                                                    const std::function<bool()>& shouldStop)
+{
+    release();
     try
     {
-        return build(target.getFullPathName());
+        const auto result = build(measurements, shouldStop);
+        if (result == LoadResult::stopped)
+            release();
+        return result;
     }
     catch (const std::exception&)
     {
@@ -90,7 +108,6 @@ void SofaHrtfRenderer::release()
     loaded = false;
     filterLength = 0;
     fftSize = 0;
-    file.reset();
     triangulation = {};
     fft.reset();
     std::vector<float>().swap(spectra);
@@ -101,46 +118,32 @@ void SofaHrtfRenderer::release()
             std::vector<float>().swap(filter);
 }
 
-SofaHrtfRenderer::LoadResult SofaHrtfRenderer::build(const juce::String& path)
+SofaHrtfRenderer::LoadResult SofaHrtfRenderer::build(const SofaMeasurementSet& set,
+                                                     const std::function<bool()>& shouldStop)
 {
-    juce::String reason;
-    file = SofaFile::open(path, sampleRate, reason);
-    if (file == nullptr)
-        return refuse(reason);
-
-    const auto measurements = file->getNumMeasurements();
-    const auto length = file->getFilterLength();
-    if (length + blockSize - 1 > largestFftSize)
+    const auto stopping = [&] { return shouldStop && shouldStop(); };
+    const auto measurements = set.size();
+    if (measurements == 0 || set.length <= 0 || !(set.sampleRate > 0.0))
+        return refuse("The SOFA file holds no measurements.");
+    const auto length = set.lengthAt(sampleRate);
+    if (length <= 0 || length + blockSize - 1 > largestFftSize)
         return refuse("The SOFA file's impulse responses are too long (" + juce::String(length) +
                       " samples).");
     const auto n = std::max(2, juce::nextPowerOfTwo(length + blockSize - 1));
     if (std::size_t(measurements) * 4 * std::size_t(n) * sizeof(float) > largestSpectraBytes)
         return refuse("The SOFA file holds too many measurements to prepare (" + juce::String(measurements) +
-                      ").");
+                      " of " + juce::String(length) + " samples need more than " +
+                      juce::String(largestSpectraBytes >> 20) + " MiB).");
 
-    // Unit directions, which must be distinct and surround the listener.
-    std::vector<Point3> directions;
-    directions.reserve(std::size_t(measurements));
-    for (int m = 0; m < measurements; ++m)
-    {
-        const auto p = file->getSourcePosition(m);
-        const auto distance = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-        if (!(distance > 0.0f) || !std::isfinite(distance))
-            return refuse("Measurement " + juce::String(m + 1) +
-                          " of the SOFA file has its source at the listener: it has no direction.");
-        directions.push_back({p[0] / distance, p[1] / distance, p[2] / distance});
-    }
-    if (const auto pair = SphereTriangulation::findCoincident(directions, coincidentDistance))
-        return refuse("Measurements " + juce::String(pair->first + 1) + " and " +
-                      juce::String(pair->second + 1) + " of the SOFA file share one direction (" +
-                      directionText(directions[pair->first]) + "): each direction may be measured once.");
-
-    triangulation.build(std::move(directions));
+    // The directions must surround the listener.
+    triangulation.build(set.directions);
     if (!(triangulation.getClearance() > smallestClearance) ||
         !(std::abs(triangulation.getCoveredFraction() - 1.0) < 1.0e-6))
         return refuse(
             "The SOFA file's measurements do not surround the listener (only a ring or one hemisphere "
             "of directions, for example): directions outside them cannot be rendered.");
+    if (stopping())
+        return LoadResult::stopped;
 
     filterLength = length;
     fftSize = n;
@@ -149,27 +152,36 @@ SofaHrtfRenderer::LoadResult SofaHrtfRenderer::build(const juce::String& path)
     accumulators.assign(4 * std::size_t(n), 0.0f);
     work.assign(2 * std::size_t(n), 0.0f);
 
-    const auto correction = file->getLevelCorrection();
+    ResponseResampler resampler(set.sampleRate, sampleRate);
+    if (!resampler.isReady())
+        return refuse("The SOFA file's responses cannot be resampled to " + juce::String(sampleRate, 0) +
+                      " Hz.");
     for (int m = 0; m < measurements; ++m)
     {
+        if (m % 16 == 0 && stopping())
+            return LoadResult::stopped;
         auto* magnitudes = spectra.data() + std::size_t(m) * 4 * std::size_t(n);
         auto* phases = magnitudes + 2 * std::size_t(n);
         for (int receiver = 0; receiver < 2; ++receiver)
         {
             std::fill(work.begin(), work.end(), 0.0f);
-            const auto* response = file->getResponse(m, receiver);
-            for (int t = 0; t < length; ++t)
-                work[std::size_t(t)] = response[t] * correction;
+            if (!resampler.process(set.response(m, receiver), set.length, work.data(), length))
+                return refuse("The SOFA file's responses cannot be resampled to " +
+                              juce::String(sampleRate, 0) + " Hz.");
             fft->performRealOnlyForwardTransform(work.data());
 
             auto* magnitude = magnitudes + std::size_t(receiver) * std::size_t(n);
             auto* phase = phases + std::size_t(receiver) * std::size_t(n);
             for (int k = 0; k < n; ++k)
             {
-                const auto re = work[2 * std::size_t(k)];
-                const auto im = work[2 * std::size_t(k) + 1];
-                magnitude[k] = std::sqrt(re * re + im * im);
-                phase[k] = std::atan2(im, re);
+                // In double: squares of large float parts overflow.
+                const auto re = (double)work[2 * std::size_t(k)];
+                const auto im = (double)work[2 * std::size_t(k) + 1];
+                magnitude[k] = (float)std::sqrt(re * re + im * im);
+                phase[k] = (float)std::atan2(im, re);
+                if (!std::isfinite(magnitude[k]) || !std::isfinite(phase[k]))
+                    return refuse("The SOFA file's responses are too large to compute with: their spectra go "
+                                  "beyond single precision.");
             }
             unwrapPhase(phase, n);
         }
@@ -179,7 +191,11 @@ SofaHrtfRenderer::LoadResult SofaHrtfRenderer::build(const juce::String& path)
         for (auto& filter : source.filters)
             filter.assign(2 * std::size_t(n), 0.0f);
     for (int slot = 0; slot < numSources; ++slot)
+    {
+        if (stopping())
+            return LoadResult::stopped;
         updateSourceFilter(slot);
+    }
 
     loadError = {};
     loaded = true;

@@ -73,13 +73,13 @@ std::optional<std::string> findLayoutProblem(const SofaMeasurements& s)
                std::to_string(m) + " measurements) to be used.";
     if (const auto problem = findRateProblem(s.sampleRate))
         return problem;
-    if (s.sourcePositions.size() != m * 3 ||
-        !fits(s.listenerPositions, m, 3) || !fits(s.listenerViews, m, 3) || !fits(s.listenerUps, m, 3) ||
-        !fits(s.delays, m, 2))
+    if (s.sourcePositions.size() != m * 3 || !fits(s.listenerPositions, m, 3) ||
+        !fits(s.listenerViews, m, 3) || !fits(s.listenerUps, m, 3) || !fits(s.delays, m, 2))
         return std::string("The file's arrays do not match its numbers of measurements and samples.");
     if (!allFinite(s.sourcePositions) || !allFinite(s.listenerPositions) || !allFinite(s.listenerViews) ||
         !allFinite(s.listenerUps))
-        return std::string("The file's source or listener positions hold values that are not finite numbers.");
+        return std::string(
+            "The file's source or listener positions hold values that are not finite numbers.");
     for (const auto delay : s.delays)
         if (!std::isfinite(delay) || delay < 0.0)
             return "The file's \"Data.Delay\" holds " + number(delay) +

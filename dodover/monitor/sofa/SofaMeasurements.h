@@ -18,9 +18,9 @@ namespace zu::monitor
     reader program. */
 struct SofaMeasurements
 {
-    std::uint64_t measurements = 0; // M
-    std::uint64_t samples = 0;      // N
-    double sampleRate = 0.0;        // Hz
+    std::uint64_t measurements = 0;        // M
+    std::uint64_t samples = 0;             // N
+    double sampleRate = 0.0;               // Hz
     std::vector<double> sourcePositions;   // M x 3
     std::vector<double> listenerPositions; // 1 or M x 3
     std::vector<double> listenerViews;     // 1 or M x 3

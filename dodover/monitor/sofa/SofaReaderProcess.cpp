@@ -171,7 +171,8 @@ bool sendFile(Channel& channel, int file, std::uint64_t size)
     std::uint64_t sent = 0;
     while (sent < size)
     {
-        const auto got = ::read(file, chunk.data(), (std::size_t)std::min<std::uint64_t>(chunkBytes, size - sent));
+        const auto got =
+            ::read(file, chunk.data(), (std::size_t)std::min<std::uint64_t>(chunkBytes, size - sent));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -337,25 +338,27 @@ SofaReadOutcome readSofaFile(const juce::String& path, const std::function<bool(
     if (S_ISDIR(info.st_mode))
         return finish(refused(outcome, "\"" + path + "\" is a folder, not a SOFA file."));
     if (!S_ISREG(info.st_mode))
-        return finish(refused(outcome, "\"" + path + "\" is not a regular file (it is a pipe, a device or a "
-                                       "socket), so it cannot be a SOFA file."));
+        return finish(refused(outcome, "\"" + path +
+                                           "\" is not a regular file (it is a pipe, a device or a "
+                                           "socket), so it cannot be a SOFA file."));
 
     // Opened once, and only what was opened is read.
     Descriptor file(::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.fd < 0 || ::fstat(file.fd, &info) != 0)
-        return finish(refused(outcome, "\"" + path + "\" cannot be opened (" + juce::String(std::strerror(errno)) +
-                                           ")."));
+        return finish(refused(outcome, "\"" + path + "\" cannot be opened (" +
+                                           juce::String(std::strerror(errno)) + ")."));
     if (!S_ISREG(info.st_mode))
-        return finish(refused(outcome, "\"" + path + "\" is not a regular file (it is a pipe, a device or a "
-                                       "socket), so it cannot be a SOFA file."));
+        return finish(refused(outcome, "\"" + path +
+                                           "\" is not a regular file (it is a pipe, a device or a "
+                                           "socket), so it cannot be a SOFA file."));
     outcome.fileBytes = (std::uint64_t)info.st_size;
     if (outcome.fileBytes == 0)
         return finish(refused(outcome, "The file is empty."));
     if (outcome.fileBytes > sofaLimits::maximumFileBytes)
-        return finish(refused(outcome, "The file is " + juce::String((double)outcome.fileBytes / 1048576.0, 1) +
-                                           " MiB; SOFA files of at most " +
-                                           juce::String(sofaLimits::maximumFileBytes >> 20) +
-                                           " MiB are read."));
+        return finish(
+            refused(outcome, "The file is " + juce::String((double)outcome.fileBytes / 1048576.0, 1) +
+                                 " MiB; SOFA files of at most " +
+                                 juce::String(sofaLimits::maximumFileBytes >> 20) + " MiB are read."));
 
     const auto program = settings.program.getFullPathName();
     if (::access(program.toRawUTF8(), X_OK) != 0)
@@ -401,8 +404,8 @@ SofaReadOutcome readSofaFile(const juce::String& path, const std::function<bool(
     // The limits are in place before the reader sees a byte of the file.
     const auto seconds =
         settings.seconds > 0.0 ? settings.seconds : SofaReaderSettings::defaultSecondsFor(outcome.fileBytes);
-    const bool limited = limit(pid, RLIMIT_CPU, (rlim_t)std::ceil(seconds) + 1) && limit(pid, RLIMIT_CORE, 0) &&
-                         limit(pid, RLIMIT_FSIZE, 0) &&
+    const bool limited = limit(pid, RLIMIT_CPU, (rlim_t)std::ceil(seconds) + 1) &&
+                         limit(pid, RLIMIT_CORE, 0) && limit(pid, RLIMIT_FSIZE, 0) &&
                          (sanitised || limit(pid, RLIMIT_AS, (rlim_t)settings.addressSpaceBytes));
     if (!limited)
     {
@@ -410,7 +413,9 @@ SofaReadOutcome readSofaFile(const juce::String& path, const std::function<bool(
         return finish(refused(outcome, unsafe("the reader's limits could not be set.")));
     }
 
-    Channel channel(ours.fd, started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)),
+    Channel channel(ours.fd,
+                    started +
+                        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)),
                     shouldStop);
     Answer answer;
     // A reader that stops taking the file early may still have answered.
@@ -442,8 +447,9 @@ SofaReadOutcome readSofaFile(const juce::String& path, const std::function<bool(
                                               juce::String(WTERMSIG(ending.status)) +
                                               "). The file is damaged or not a SOFA file.")));
     if (!answer.complete)
-        return finish(refused(outcome, unsafe("the reader ended without an answer. The file is damaged or not "
-                                              "a SOFA file.")));
+        return finish(
+            refused(outcome, unsafe("the reader ended without an answer. The file is damaged or not "
+                                    "a SOFA file.")));
     if (!answer.measurements)
         return finish(refused(outcome, answer.reason));
 

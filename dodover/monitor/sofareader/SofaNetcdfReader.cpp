@@ -36,7 +36,8 @@ std::string lowerTrimmed(std::string text)
     while (start < text.size() && isSpace((unsigned char)text[start]))
         ++start;
     text = text.substr(start);
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return (char)std::tolower(c); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return (char)std::tolower(c); });
     return text;
 }
 
@@ -282,7 +283,8 @@ std::vector<double> readPositions(int file, const char* name, std::uint64_t meas
     return values;
 }
 
-std::vector<double> broadcast(const std::vector<double>& values, std::uint64_t measurements, std::size_t width)
+std::vector<double> broadcast(const std::vector<double>& values, std::uint64_t measurements,
+                              std::size_t width)
 {
     if (values.size() != width)
         return values;
@@ -307,8 +309,9 @@ void checkEars(int file, std::uint64_t measurements)
         for (auto& ear : ears)
             toCartesian(ear);
     if (ears[0][1] < ears[1][1])
-        refuse("The file's first receiver lies to the right of its second; SimpleFreeFieldHRIR files hold the "
-               "left ear first.");
+        refuse(
+            "The file's first receiver lies to the right of its second; SimpleFreeFieldHRIR files hold the "
+            "left ear first.");
 }
 
 SofaMeasurements read(int file)
@@ -339,7 +342,8 @@ SofaMeasurements read(int file)
     if (s.measurements > limits::maximumMeasurements || s.samples > limits::maximumSamples ||
         s.measurements * 2 * s.samples > limits::maximumResponseValues)
         refuse("The file holds too many measurements or too long responses to be used (" +
-               std::to_string(s.measurements) + " measurements of " + std::to_string(s.samples) + " samples).");
+               std::to_string(s.measurements) + " measurements of " + std::to_string(s.samples) +
+               " samples).");
 
     const auto rate = requireVariable(file, "Data.SamplingRate", "The file has no sampling rate.");
     if (!((rate.is({"I"}) && rate.length(0) == 1) || (rate.is({"M"}) && rate.length(0) == s.measurements)))
@@ -362,18 +366,19 @@ SofaMeasurements read(int file)
     if (!(source.is({"M", "C"}) && source.length(0) == s.measurements && source.length(1) == 3))
     {
         if (source.is({"I", "C"}) && s.measurements > 1)
-            refuse("The file gives one source position for all its measurements: their directions are unknown.");
+            refuse(
+                "The file gives one source position for all its measurements: their directions are unknown.");
         if (!(source.is({"I", "C"}) && source.length(0) == 1 && source.length(1) == 3))
             refuse("The file's source positions are stored as " + source.shape() +
                    "; SOFA stores them as (M, C) with three coordinates.");
     }
     s.sourcePositions = readPositions(file, "SourcePosition", s.measurements, {}, "", true, false);
 
-    s.listenerPositions = readPositions(file, "ListenerPosition", s.measurements, {0.0, 0.0, 0.0}, "cartesian",
-                                        true, false);
+    s.listenerPositions =
+        readPositions(file, "ListenerPosition", s.measurements, {0.0, 0.0, 0.0}, "cartesian", true, false);
     std::string viewType;
-    s.listenerViews =
-        readPositions(file, "ListenerView", s.measurements, {1.0, 0.0, 0.0}, "cartesian", false, true, &viewType);
+    s.listenerViews = readPositions(file, "ListenerView", s.measurements, {1.0, 0.0, 0.0}, "cartesian", false,
+                                    true, &viewType);
     // ListenerUp takes ListenerView's coordinate type.
     s.listenerUps = readPositions(file, "ListenerUp", s.measurements, {0.0, 0.0, 1.0},
                                   viewType.empty() ? "cartesian" : viewType.c_str(), false, true);

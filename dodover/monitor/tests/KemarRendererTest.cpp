@@ -1,5 +1,5 @@
-#include "monitor/sofa/SofaFile.h"
 #include "monitor/sofa/SofaHrtfRenderer.h"
+#include "monitor/tests/LibmysofaReference.h"
 #include "monitor/tests/SofaTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -183,10 +183,9 @@ TEST(KemarRenderer, BlendsFollowTheirCornersBelowOneKilohertzAtEveryRate)
         SCOPED_TRACE(rate);
         auto renderer = kemarAt(rate);
         ASSERT_TRUE(renderer->isLoaded());
-        juce::String reason;
-        const auto file = SofaFile::open(kemarSofa(), rate, reason);
-        ASSERT_NE(file, nullptr) << reason;
-        const auto length = file->getFilterLength();
+        const auto measured = libmysofaMeasurements(kemarSofa(), rate);
+        ASSERT_FALSE(measured.empty());
+        const auto length = (int)measured[0].left.size();
 
         double error = 0.0, reference = 0.0;
         for (const auto& [azimuth, elevation] : directions)
@@ -201,9 +200,9 @@ TEST(KemarRenderer, BlendsFollowTheirCornersBelowOneKilohertzAtEveryRate)
                     std::complex<double> expected;
                     for (int j = 0; j < 3; ++j)
                     {
-                        const auto* measured = file->getResponse(int(blend.measurements[j]), receiver);
-                        expected += double(blend.weights[j] * file->getLevelCorrection()) *
-                                    dtft(measured, length, f, rate);
+                        const auto& m = measured[blend.measurements[j]];
+                        expected += double(blend.weights[j]) *
+                                    dtft((receiver == 0 ? m.left : m.right).data(), length, f, rate);
                     }
                     const auto& rendered = receiver == 0 ? h.left : h.right;
                     error += std::norm(dtft(rendered.data(), length, f, rate) - expected);

@@ -23,7 +23,9 @@ using Clock = std::chrono::steady_clock;
 
 juce::String misbehaving(const char* behaviour)
 {
-    return juce::File(ZU_MISBEHAVING_READERS).getChildFile(juce::String("reader-") + behaviour).getFullPathName();
+    return juce::File(ZU_MISBEHAVING_READERS)
+        .getChildFile(juce::String("reader-") + behaviour)
+        .getFullPathName();
 }
 
 TEST(SofaReader, ReadsTheTestSphereAsItsScriptWroteIt)
@@ -68,8 +70,8 @@ TEST(SofaReader, ReadsDebiansKemarAsLibmysofaDoes)
     const auto& s = *outcome.measurements;
 
     int error = 0;
-    const std::unique_ptr<MYSOFA_HRTF, void (*)(MYSOFA_HRTF*)> hrtf(mysofa_load(kemarSofa().toRawUTF8(), &error),
-                                                                    mysofa_free);
+    const std::unique_ptr<MYSOFA_HRTF, void (*)(MYSOFA_HRTF*)> hrtf(
+        mysofa_load(kemarSofa().toRawUTF8(), &error), mysofa_free);
     ASSERT_NE(hrtf, nullptr);
     mysofa_tocartesian(hrtf.get());
     ASSERT_EQ(s.measurements, hrtf->M);
@@ -164,7 +166,8 @@ TEST(SofaReader, AStopRequestKillsTheReaderAtOnce)
             asked = Clock::now();
             stop.store(true);
         });
-    const auto outcome = readSofaFile(testSofa("sphere.sofa"), [&] { return stop.load(); }, settings);
+    const auto outcome = readSofaFile(
+        testSofa("sphere.sofa"), [&] { return stop.load(); }, settings);
     const std::chrono::duration<double> latency = Clock::now() - asked;
     stopper.join();
     EXPECT_TRUE(outcome.stopped);
