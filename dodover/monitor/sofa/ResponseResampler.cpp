@@ -40,8 +40,8 @@ bool ResponseResampler::process(const float* in, int inLength, float* out, int o
         return false;
 
     std::size_t used = 0, written = 0, flushed = 0;
-    if (soxr_process(resampler.get(), in, (std::size_t)inLength, &used, out, (std::size_t)outLength, &written) !=
-            nullptr ||
+    if (soxr_process(resampler.get(), in, (std::size_t)inLength, &used, out, (std::size_t)outLength,
+                     &written) != nullptr ||
         soxr_process(resampler.get(), nullptr, 0, nullptr, out + written, (std::size_t)outLength - written,
                      &flushed) != nullptr)
         return false;

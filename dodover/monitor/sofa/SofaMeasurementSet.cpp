@@ -140,7 +140,8 @@ std::vector<std::uint64_t> groupsOf(const std::vector<Point3>& directions)
                 for (std::int64_t dz = -1; dz <= 1; ++dz)
                 {
                     const Cell near{cell[0] + dx, cell[1] + dy, cell[2] + dz};
-                    auto it = std::lower_bound(cells.begin(), cells.end(), std::make_pair(near, std::uint64_t(0)));
+                    auto it =
+                        std::lower_bound(cells.begin(), cells.end(), std::make_pair(near, std::uint64_t(0)));
                     for (; it != cells.end() && it->first == near; ++it)
                     {
                         const auto j = it->second;
@@ -178,8 +179,8 @@ std::variant<SofaMeasurementSet, juce::String> prepareMeasurementSet(const SofaM
             return juce::String();
         const auto frame = frameOf(entry(s.listenerViews, m), entry(s.listenerUps, m));
         if (!frame)
-            return "The listener's \"ListenerView\" and \"ListenerUp\" of measurement " + juce::String(m + 1) +
-                   " do not give a frame (one is zero or they are parallel).";
+            return "The listener's \"ListenerView\" and \"ListenerUp\" of measurement " +
+                   juce::String(m + 1) + " do not give a frame (one is zero or they are parallel).";
         const auto global = entry(s.sourcePositions, m) - entry(s.listenerPositions, m);
         const Point3 local{dot(global, frame->x), dot(global, frame->y), dot(global, frame->z)};
         const auto distance = lengthOf(local);
@@ -254,8 +255,9 @@ std::variant<SofaMeasurementSet, juce::String> prepareMeasurementSet(const SofaM
         for (const auto d : distances)
             least = std::min(least, d);
         set.notes.add("The file holds measurements at several distances (" + metres(least) + " to " +
-                      metres(farthest) + "): in each direction only the farthest, nearest the far field, are " +
-                      "used (" + juce::String(nearer) + " nearer ones left out).");
+                      metres(farthest) +
+                      "): in each direction only the farthest, nearest the far field, are " + "used (" +
+                      juce::String(nearer) + " nearer ones left out).");
     }
     juce::ignoreUnused(nearest);
     return set;

@@ -10,6 +10,7 @@
 #include "monitor/EmbeddedHrirs.h"
 #include "monitor/SupportedRates.h"
 
+#include <chrono>
 #include <cstdlib>
 
 namespace
@@ -96,6 +97,8 @@ protected:
 
     void expectNoSetAndNoWorker(const juce::String& name)
     {
+        // An abandoned conversion ends on its own, within milliseconds.
+        EXPECT_TRUE(runUntil([] { return threadsNamed("SofaProcess") == 0; }, 2.0));
         EXPECT_FALSE(setsFolder().getChildFile(name).exists());
         EXPECT_EQ(monitor->getHrtfStorage().stagingFolder().getNumberOfChildFiles(
                       juce::File::findFilesAndDirectories),
@@ -302,7 +305,10 @@ TEST_F(HrtfManagerTest, ClosingTheEditorDuringAConversionLeavesNoPartialSetAndNo
 
     runUntil([] { return false; }, 0.3);
     ASSERT_TRUE(monitor->sofaBusy.load()) << "still converting";
+    const auto started = std::chrono::steady_clock::now();
     close();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took.count(), 0.05) << "seconds: closing the editor never waits for the conversion";
     expectNoSetAndNoWorker("MIT_KEMAR_normal_pinna");
     EXPECT_EQ(state("customHRTFPath"), "");
 
