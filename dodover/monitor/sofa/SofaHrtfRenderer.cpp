@@ -135,8 +135,14 @@ SofaHrtfRenderer::LoadResult SofaHrtfRenderer::build(const SofaMeasurementSet& s
                       " of " + juce::String(length) + " samples need more than " +
                       juce::String(largestSpectraBytes >> 20) + " MiB).");
 
-    // The directions must surround the listener.
+    // The directions must surround the listener; flat faces of the hull get
+    // imaginary directions (see SphereTriangulation).
     triangulation.build(set.directions);
+    const auto directions = (int)triangulation.getDirections().size();
+    if (std::size_t(directions) * 4 * std::size_t(n) * sizeof(float) > largestSpectraBytes)
+        return refuse("The SOFA file holds too many measurements to prepare (" + juce::String(measurements) +
+                      " of " + juce::String(length) + " samples need more than " +
+                      juce::String(largestSpectraBytes >> 20) + " MiB).");
     if (!(triangulation.getClearance() > smallestClearance) ||
         !(std::abs(triangulation.getCoveredFraction() - 1.0) < 1.0e-6))
         return refuse(
@@ -148,7 +154,7 @@ SofaHrtfRenderer::LoadResult SofaHrtfRenderer::build(const SofaMeasurementSet& s
     filterLength = length;
     fftSize = n;
     fft = std::make_unique<juce::dsp::FFT>(juce::roundToInt(std::log2(double(n))));
-    spectra.assign(std::size_t(measurements) * 4 * std::size_t(n), 0.0f);
+    spectra.assign(std::size_t(directions) * 4 * std::size_t(n), 0.0f);
     accumulators.assign(4 * std::size_t(n), 0.0f);
     work.assign(2 * std::size_t(n), 0.0f);
 
@@ -185,6 +191,17 @@ SofaHrtfRenderer::LoadResult SofaHrtfRenderer::build(const SofaMeasurementSet& s
             }
             unwrapPhase(phase, n);
         }
+    }
+
+    // An imaginary direction sounds as the mean of its rim, blended as any
+    // corners are.
+    const auto& rims = triangulation.getImaginaryRims();
+    for (std::size_t i = 0; i < rims.size(); ++i)
+    {
+        const std::vector<float> equal(rims[i].size(), 1.0f / float(rims[i].size()));
+        blendSpectra(rims[i].data(), equal.data(), (int)rims[i].size(), accumulators.data());
+        std::copy(accumulators.begin(), accumulators.end(),
+                  spectra.begin() + (std::ptrdiff_t)((std::size_t(measurements) + i) * 4 * std::size_t(n)));
     }
 
     for (auto& source : sources)
@@ -228,38 +245,7 @@ void SofaHrtfRenderer::updateSourceFilter(int slot)
                                          std::sin(source.elevation)};
     const auto blend = triangulation.locate(direction);
 
-    // Each measurement's phase is unwrapped on its own, from DC up, and
-    // near DC (where the responses are weak and their phase turns fast)
-    // neighbours can land whole turns apart, which a plain blend would turn
-    // into a wrong phase at every frequency above. So each corner's phase is
-    // taken on the turn nearest the first corner's, bin by bin up to
-    // phaseAlignmentHz (below which neighbours differ by far less than half
-    // a turn), and with the turn found there above it, so that the blend
-    // still follows the corners' delays at high frequencies.
-    const auto alignmentBin =
-        std::min(n / 2, std::size_t(std::lround(phaseAlignmentHz * double(fftSize) / sampleRate)));
-    const auto* first = spectra.data() + blend.measurements[0] * 4 * n;
-    std::fill(accumulators.begin(), accumulators.end(), 0.0f);
-    for (int j = 0; j < 3; ++j)
-    {
-        const auto weight = blend.weights[std::size_t(j)];
-        const auto* measurement = spectra.data() + blend.measurements[std::size_t(j)] * 4 * n;
-        for (std::size_t i = 0; i < 2 * n; ++i)
-            accumulators[i] += weight * measurement[i];
-        for (std::size_t ear = 2; ear < 4; ++ear)
-        {
-            const auto* phase = measurement + ear * n;
-            const auto* reference = first + ear * n;
-            auto* sum = accumulators.data() + ear * n;
-            float turns = 0.0f;
-            for (std::size_t k = 0; k < n; ++k)
-            {
-                if (k <= alignmentBin)
-                    turns = std::round((reference[k] - phase[k]) / 6.2831855f);
-                sum[k] += weight * (phase[k] + turns * 6.2831855f);
-            }
-        }
-    }
+    blendSpectra(blend.measurements.data(), blend.weights.data(), 3, accumulators.data());
 
     for (int receiver = 0; receiver < 2; ++receiver)
     {
@@ -278,6 +264,44 @@ void SofaHrtfRenderer::updateSourceFilter(int slot)
         fft->performRealOnlyForwardTransform(filter.data());
         std::copy(filter.begin(), filter.end(), work.begin());
         interleavedToSplit(work.data(), filter.data(), fftSize);
+    }
+}
+
+void SofaHrtfRenderer::blendSpectra(const std::uint64_t* indices, const float* weights, int count,
+                                    float* out) const
+{
+    // Each measurement's phase is unwrapped on its own, from DC up, and
+    // near DC (where the responses are weak and their phase turns fast)
+    // neighbours can land whole turns apart, which a plain blend would turn
+    // into a wrong phase at every frequency above. So each corner's phase is
+    // taken on the turn nearest the first corner's, bin by bin up to
+    // phaseAlignmentHz (below which neighbours differ by far less than half
+    // a turn), and with the turn found there above it, so that the blend
+    // still follows the corners' delays at high frequencies.
+    const auto n = std::size_t(fftSize);
+    const auto alignmentBin =
+        std::min(n / 2, std::size_t(std::lround(phaseAlignmentHz * double(fftSize) / sampleRate)));
+    const auto* first = spectra.data() + indices[0] * 4 * n;
+    std::fill(out, out + 4 * n, 0.0f);
+    for (int j = 0; j < count; ++j)
+    {
+        const auto weight = weights[j];
+        const auto* measurement = spectra.data() + indices[j] * 4 * n;
+        for (std::size_t i = 0; i < 2 * n; ++i)
+            out[i] += weight * measurement[i];
+        for (std::size_t ear = 2; ear < 4; ++ear)
+        {
+            const auto* phase = measurement + ear * n;
+            const auto* reference = first + ear * n;
+            auto* sum = out + ear * n;
+            float turns = 0.0f;
+            for (std::size_t k = 0; k < n; ++k)
+            {
+                if (k <= alignmentBin)
+                    turns = std::round((reference[k] - phase[k]) / 6.2831855f);
+                sum[k] += weight * (phase[k] + turns * 6.2831855f);
+            }
+        }
     }
 }
 

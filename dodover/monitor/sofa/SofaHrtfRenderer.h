@@ -119,6 +119,7 @@ private:
     LoadResult refuse(juce::String reason);
     void release();
     void updateSourceFilter(int slot);
+    void blendSpectra(const std::uint64_t* indices, const float* weights, int count, float* out) const;
 
     double sampleRate;
     int blockSize = 1024;
