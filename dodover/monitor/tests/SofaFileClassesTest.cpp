@@ -59,7 +59,8 @@ struct Case
 std::vector<Case> cases()
 {
     std::vector<Case> all;
-    std::ifstream table(juce::File(ZU_TEST_SOFA_FOLDER).getChildFile("cases.tsv").getFullPathName().toStdString());
+    std::ifstream table(
+        juce::File(ZU_TEST_SOFA_FOLDER).getChildFile("cases.tsv").getFullPathName().toStdString());
     std::string line;
     while (std::getline(table, line))
     {
@@ -168,7 +169,8 @@ float largestDifference(const HrtfStorage& a, const juce::String& nameA, const H
         for (int order = 1; order <= 10; ++order)
         {
             const auto x = a.read(nameA, order, rate), y = b.read(nameB, order, rate);
-            if (!x || !y || x->getNumChannels() != y->getNumChannels() || x->getNumSamples() != y->getNumSamples())
+            if (!x || !y || x->getNumChannels() != y->getNumChannels() ||
+                x->getNumSamples() != y->getNumSamples())
                 return INFINITY;
             for (int ch = 0; ch < x->getNumChannels(); ++ch)
                 for (int i = 0; i < x->getNumSamples(); ++i)
@@ -183,8 +185,8 @@ float largestDifference(const HrtfStorage& a, const juce::String& nameA, const H
 TEST(SofaFileClasses, TheSameMeasurementsWrittenOtherwiseGiveTheSameSet)
 {
     const std::pair<const char*, const char*> pairs[] = {
-        {"cap-spherical.sofa", "cap-cartesian.sofa"},   {"delay-baked.sofa", "delay-all.sofa"},
-        {"sphere.sofa", "listener-moved.sofa"},         {"sphere.sofa", "listener-turned.sofa"},
+        {"cap-spherical.sofa", "cap-cartesian.sofa"}, {"delay-baked.sofa", "delay-all.sofa"},
+        {"sphere.sofa", "listener-moved.sofa"},       {"sphere.sofa", "listener-turned.sofa"},
         {"sphere.sofa", "listener-tilted.sofa"},
     };
     for (const auto& [a, b] : pairs)
@@ -193,8 +195,9 @@ TEST(SofaFileClasses, TheSameMeasurementsWrittenOtherwiseGiveTheSameSet)
         ScopedTempFolder first, second;
         const auto x = convert(testSofa(a), first.folder), y = convert(testSofa(b), second.folder);
         ASSERT_TRUE(x.succeeded() && y.succeeded()) << x.reason << y.reason;
-        EXPECT_LT(largestDifference(HrtfStorage(first.folder), x.setName, HrtfStorage(second.folder), y.setName),
-                  1.0e-5f);
+        EXPECT_LT(
+            largestDifference(HrtfStorage(first.folder), x.setName, HrtfStorage(second.folder), y.setName),
+            1.0e-5f);
     }
 }
 
