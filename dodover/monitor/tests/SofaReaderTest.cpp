@@ -144,8 +144,13 @@ TEST(SofaReader, AReaderThatCrashesHangsOrHogsMemoryIsARefusalWithinItsLimits)
         const auto outcome = readSofaFile(testSofa("sphere.sofa"), {}, settings);
         EXPECT_FALSE(outcome.measurements.has_value());
         EXPECT_TRUE(outcome.reason.startsWith("The file could not be read safely: ")) << outcome.reason;
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitiser turns a crash into an exit, and its reports take time.
+        juce::ignoreUnused(c.reason);
+#else
         EXPECT_TRUE(outcome.reason.contains(c.reason)) << outcome.reason;
         EXPECT_LT(outcome.seconds, 0.7);
+#endif
 #if !defined(__SANITIZE_ADDRESS__)
         EXPECT_LT(outcome.readerPeakBytes, settings.addressSpaceBytes) << "the reader's memory is limited";
 #endif
