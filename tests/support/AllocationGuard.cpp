@@ -45,6 +45,50 @@ void installHooks()
 }
 } // namespace
 
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer's runtime runs no hook for the aligned C allocators (it
+// does for operator new in all its forms): those are counted on their way
+// to its own.
+extern "C"
+{
+    void* __interceptor_memalign(std::size_t, std::size_t);
+    void* __interceptor_aligned_alloc(std::size_t, std::size_t);
+    int __interceptor_posix_memalign(void**, std::size_t, std::size_t);
+    void* __interceptor_valloc(std::size_t);
+    void* __interceptor_pvalloc(std::size_t);
+
+    void* memalign(std::size_t alignment, std::size_t size)
+    {
+        noteAllocation();
+        return __interceptor_memalign(alignment, size);
+    }
+
+    void* aligned_alloc(std::size_t alignment, std::size_t size)
+    {
+        noteAllocation();
+        return __interceptor_aligned_alloc(alignment, size);
+    }
+
+    int posix_memalign(void** result, std::size_t alignment, std::size_t size)
+    {
+        noteAllocation();
+        return __interceptor_posix_memalign(result, alignment, size);
+    }
+
+    void* valloc(std::size_t size)
+    {
+        noteAllocation();
+        return __interceptor_valloc(size);
+    }
+
+    void* pvalloc(std::size_t size)
+    {
+        noteAllocation();
+        return __interceptor_pvalloc(size);
+    }
+}
+#endif
+
 #else
 
 // The C allocator is interposed for the whole program (JUCE's buffers

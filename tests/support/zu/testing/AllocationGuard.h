@@ -12,7 +12,9 @@ namespace zu::testing
 
     In a plain build the C allocator is replaced for the whole program; under
     AddressSanitizer or ThreadSanitizer, whose runtimes own the allocator,
-    the calls are counted through the sanitizer's allocation hooks. */
+    the calls are counted through the sanitizer's allocation hooks (and,
+    under ThreadSanitizer, whose hooks miss them, the aligned C allocators
+    on their way to its own). */
 class AllocationGuard
 {
 public:
