@@ -2,11 +2,17 @@
 #include "monitor/MonitorResources.h"
 #include "monitor/SupportedRates.h"
 #include "zu/Acn.h"
+#include "zu/RegularFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zu::monitor
 {
@@ -20,9 +26,57 @@ constexpr int setFiles =
 // The writer rounds to 24 bits toward minus infinity: one step at most.
 constexpr float quantisationTolerance = 1.5f / 8388608.0f;
 
-juce::String uniqueSuffix()
+const char* pathOf(const juce::File& file)
 {
-    return juce::Uuid().toDashedString();
+    return file.getFullPathName().toRawUTF8();
+}
+
+// A descriptor of a folder, for flock; -1 when it cannot be opened.
+int openFolder(const juce::File& folder)
+{
+    return ::open(pathOf(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+}
+
+enum class Entry
+{
+    none,
+    set,  // a folder holding set files of the name, or nothing
+    other // anything else: never replaced
+};
+
+Entry entryOf(const juce::File& target, const juce::String& setName)
+{
+    struct stat info;
+    if (::lstat(pathOf(target), &info) != 0)
+        return errno == ENOENT ? Entry::none : Entry::other;
+    if (!S_ISDIR(info.st_mode))
+        return Entry::other;
+    if (target.getNumberOfChildFiles(juce::File::findFilesAndDirectories) == 0)
+        return Entry::set;
+    for (int rate : supportedSampleRates)
+        for (int order = HrtfStorage::lowestOrder; order <= HrtfStorage::highestOrder; ++order)
+            if (isRegularFile(target.getChildFile(HrtfStorage::fileNameFor(setName, order, rate))))
+                return Entry::set;
+    return Entry::other;
+}
+
+// Removes the staging folders no writer holds (left by a conversion that
+// was killed); the caller holds the staging root's lock.
+void removeStaleStaging(const juce::File& root)
+{
+    for (const auto& entry : root.findChildFiles(juce::File::findFilesAndDirectories, false))
+    {
+        const int descriptor = openFolder(entry);
+        if (descriptor < 0)
+        {
+            if (!entry.isDirectory())
+                entry.deleteFile();
+            continue;
+        }
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+            entry.deleteRecursively();
+        ::close(descriptor);
+    }
 }
 
 bool holdsWhatWasWritten(const juce::File& file, int rate, const juce::AudioBuffer<float>& responses)
@@ -50,21 +104,87 @@ bool holdsWhatWasWritten(const juce::File& file, int rate, const juce::AudioBuff
     return true;
 }
 
+// Where a file system cannot exchange two folders, the old set is moved
+// aside first: for a moment the set is missing.
+bool replaceInTwoSteps(const juce::File& staging, const juce::File& target)
+{
+    const auto aside = staging.getSiblingFile(juce::Uuid().toDashedString());
+    if (::rename(pathOf(target), pathOf(aside)) != 0)
+        return false;
+    if (::rename(pathOf(staging), pathOf(target)) != 0)
+    {
+        ::rename(pathOf(aside), pathOf(target));
+        return false;
+    }
+    aside.deleteRecursively();
+    return true;
+}
+
 } // namespace
+
+juce::String HrtfSetWriter::findStorageProblem(const HrtfStorage& storage, const juce::String& setName)
+{
+    const auto sets = storage.setsFolder();
+    if (sets == juce::File())
+        return "There is no folder for HRTF sets (the user's application-data folder is unknown).";
+    if (!HrtfStorage::isValidSetName(setName))
+        return "\"" + setName + "\" cannot name an HRTF set.";
+    for (const auto& folder : {sets, storage.stagingFolder()})
+        if (!folder.createDirectory().wasOk() || !folder.isDirectory())
+            return "Cannot create the folder " + folder.getFullPathName() + ".";
+    if (entryOf(sets.getChildFile(setName), setName) == Entry::other)
+        return sets.getChildFile(setName).getFullPathName() +
+               " is in the way: it is not an HRTF set, so it is not replaced. Rename or move it, or "
+               "rename the SOFA file.";
+    return {};
+}
 
 HrtfSetWriter::HrtfSetWriter(const HrtfStorage& s, juce::String setName)
     : storage(s), name(std::move(setName))
 {
-    const auto root = storage.stagingFolder();
-    if (!HrtfStorage::isValidSetName(name) || root == juce::File())
+    if (findStorageProblem(storage, name).isNotEmpty())
         return;
-    staging = root.getChildFile(name + "-" + uniqueSuffix());
-    ready = staging.createDirectory().wasOk() && staging.isDirectory();
+
+    // Cleaning and making a folder under the root's lock, so that no other
+    // writer takes a folder for stale between its creation and its lock.
+    const auto root = storage.stagingFolder();
+    const int rootDescriptor = openFolder(root);
+    if (rootDescriptor < 0)
+        return;
+    if (::flock(rootDescriptor, LOCK_EX) == 0)
+    {
+        removeStaleStaging(root);
+        const auto folder = root.getChildFile(juce::Uuid().toDashedString());
+        if (folder.createDirectory().wasOk())
+        {
+            lockDescriptor = openFolder(folder);
+            if (lockDescriptor >= 0 && ::flock(lockDescriptor, LOCK_EX | LOCK_NB) == 0)
+            {
+                staging = folder;
+                ready = true;
+            }
+            else
+            {
+                folder.deleteRecursively();
+            }
+        }
+    }
+    ::close(rootDescriptor);
+    if (!ready)
+        release();
 }
 
 HrtfSetWriter::~HrtfSetWriter()
 {
     discard();
+    release();
+}
+
+void HrtfSetWriter::release()
+{
+    if (lockDescriptor >= 0)
+        ::close(lockDescriptor);
+    lockDescriptor = -1;
 }
 
 void HrtfSetWriter::discard()
@@ -111,36 +231,26 @@ bool HrtfSetWriter::write(int order, int rate, const juce::AudioBuffer<float>& r
 
 bool HrtfSetWriter::commit()
 {
-    if (!ready || (int)writtenFiles.size() != setFiles)
+    if (!ready || (int)writtenFiles.size() != setFiles || findStorageProblem(storage, name).isNotEmpty())
         return false;
 
-    const auto sets = storage.setsFolder();
-    if (!sets.createDirectory().wasOk())
-        return false;
-
-    // Old set aside first: a folder cannot be renamed onto one with content.
-    const auto target = sets.getChildFile(name);
-    juce::File aside;
-    if (target.exists())
+    const auto target = storage.setsFolder().getChildFile(name);
+    bool moved = ::renameat2(AT_FDCWD, pathOf(staging), AT_FDCWD, pathOf(target), RENAME_NOREPLACE) == 0;
+    if (!moved && errno == EINVAL && entryOf(target, name) == Entry::none)
+        moved = ::rename(pathOf(staging), pathOf(target)) == 0;
+    if (!moved)
     {
-        aside = staging.getSiblingFile(name + "-replaced-" + uniqueSuffix());
-        if (!target.moveFileTo(aside))
+        // Only a set is replaced, in one step: the old copy comes back
+        // here, to be deleted.
+        if (entryOf(target, name) != Entry::set)
+            return false;
+        if (::renameat2(AT_FDCWD, pathOf(staging), AT_FDCWD, pathOf(target), RENAME_EXCHANGE) == 0)
+            staging.deleteRecursively();
+        else if (errno != EINVAL || !replaceInTwoSteps(staging, target))
             return false;
     }
-
-    if (!staging.moveFileTo(target))
-    {
-        // Put the old set back; should even that fail, it stays whole in
-        // the staging folder rather than being lost.
-        if (aside != juce::File())
-            aside.moveFileTo(target);
-        return false;
-    }
-
     committed = true;
     ready = false;
-    if (aside != juce::File())
-        aside.deleteRecursively();
     return true;
 }
 

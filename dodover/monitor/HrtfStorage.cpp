@@ -19,8 +19,10 @@ HrtfStorage::HrtfStorage(juce::File baseFolder) : base(std::move(baseFolder)) {}
 
 bool HrtfStorage::isValidSetName(const juce::String& name)
 {
-    // Both separators: a saved state may come from another platform.
-    return name.isNotEmpty() && name != "." && name != ".." && !name.containsAnyOf("/\\");
+    // Both separators: a saved state may come from another platform. The
+    // longest file name of a set must fit the file system's 255 bytes.
+    return name.isNotEmpty() && name != "." && name != ".." && !name.containsAnyOf("/\\") &&
+           name.getNumBytesAsUTF8() <= (std::size_t)maximumSetNameBytes;
 }
 
 juce::String HrtfStorage::setNameOfSofaFile(const juce::String& sofaPath)

@@ -33,8 +33,13 @@ public:
     explicit HrtfStorage(juce::File baseFolder);
 
     /** True for a name that is one plain path component: not empty, not "."
-        or "..", no separator ('/' or '\\'). */
+        or "..", no separator ('/' or '\\'), and short enough for its files'
+        names (maximumSetNameBytes of UTF-8). */
     static bool isValidSetName(const juce::String& name);
+
+    /** Longest set name: its files' names ("_10_192000.wav" added) must fit
+        in 255 bytes. */
+    static constexpr int maximumSetNameBytes = 255 - 14;
 
     /** The name of the set converted from a SOFA file: the file name of the
         path (this platform's separators) without its extension, so

@@ -35,7 +35,8 @@ Rera2zozadeAudioProcessor::Rera2zozadeAudioProcessor(juce::File hrtfBaseFolder)
 
 Rera2zozadeAudioProcessor::~Rera2zozadeAudioProcessor()
 {
-    sofaWorker.stop();
+    // Waits for a conversion at most SofaConversionWorker::stopWaitMs.
+    sofaWorker.stop(SofaConversionWorker::stopWaitMs);
     serviceTimer.stopTimer();
 }
 

@@ -134,9 +134,8 @@ private:
 
     juce::AudioBuffer<float> workBuffer, quadratureWork;
 
-    juce::dsp::ConvolutionMessageQueue convolutionQueue;
     UhjAllpassNetwork allpassNetwork;
-    UhjFirPhaseShifter firShifter{convolutionQueue};
+    UhjFirPhaseShifter firShifter;
     BinauralDecoder binauralDecoder;
 
     HrtfStorage storage;

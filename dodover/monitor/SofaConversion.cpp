@@ -2,6 +2,7 @@
 #include "monitor/DualBandWeighting.h"
 #include "monitor/HrtfSetWriter.h"
 #include "monitor/SupportedRates.h"
+#include "monitor/sofa/SofaLimits.h"
 
 #include <cmath>
 #include <vector>
@@ -27,6 +28,18 @@ struct SetFile
     int rate = 0;
     juce::AudioBuffer<float> responses;
 };
+
+bool isFinite(const juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        const float* samples = buffer.getReadPointer(ch);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (!std::isfinite(samples[i]))
+                return false;
+    }
+    return true;
+}
 
 SofaConversionOutcome ended(SofaConversionOutcome outcome, SofaConversionResult result,
                             juce::String reason = {})
@@ -84,7 +97,8 @@ std::optional<juce::AudioBuffer<float>> renderAmbisonicHrirs(SofaHrtfRenderer& r
 
 SofaConversionOutcome convertSofaToAmbisonicHrirs(SofaHrtfRenderer& renderer, const HrtfStorage& storage,
                                                   const juce::String& sofaPath,
-                                                  const std::function<bool()>& shouldStop)
+                                                  const std::function<bool()>& shouldStop,
+                                                  const SofaReaderSettings& reader)
 {
     const auto stopping = [&shouldStop] { return shouldStop && shouldStop(); };
     // The loaded file's spectra take tens of megabytes: not kept between
@@ -93,8 +107,15 @@ SofaConversionOutcome convertSofaToAmbisonicHrirs(SofaHrtfRenderer& renderer, co
     SofaConversionOutcome outcome;
     outcome.setName = HrtfStorage::setNameOfSofaFile(sofaPath);
     if (outcome.setName.isEmpty())
+    {
+        const auto fileName = sofaPath.fromLastOccurrenceOf(juce::File::getSeparatorString(), false, false);
         return ended(outcome, SofaConversionResult::invalidSetName,
-                     "\"" + sofaPath + "\" does not end in a file name that can name an HRTF set.");
+                     fileName.getNumBytesAsUTF8() > (std::size_t)HrtfStorage::maximumSetNameBytes
+                         ? "The file's name is too long to name an HRTF set: at most " +
+                               juce::String(HrtfStorage::maximumSetNameBytes) +
+                               " bytes without its extension. Rename the file."
+                         : "\"" + sofaPath + "\" does not end in a file name that can name an HRTF set.");
+    }
 
     std::vector<VirtualLoudspeakerLayout> layouts;
     for (int order = lowestLayoutOrder; order <= highestLayoutOrder; ++order)
@@ -108,12 +129,28 @@ SofaConversionOutcome convertSofaToAmbisonicHrirs(SofaHrtfRenderer& renderer, co
         }
     }
 
-    // Where the set is assembled, made first so that a set that cannot be
-    // stored fails before seconds of work.
-    HrtfSetWriter writer(storage, outcome.setName);
-    if (!writer.isReady())
-        return ended(outcome, SofaConversionResult::setNotWritten,
-                     "Cannot create a folder in " + storage.stagingFolder().getFullPathName() + ".");
+    // A set that cannot be stored fails before seconds of work; its
+    // staging folder is made only once there is something to write.
+    if (const auto problem = HrtfSetWriter::findStorageProblem(storage, outcome.setName);
+        problem.isNotEmpty())
+        return ended(outcome, SofaConversionResult::setNotWritten, problem);
+
+    // The file is read once, out of this process; every rate is rendered
+    // from the same checked measurements.
+    const auto read = readSofaFile(sofaPath, shouldStop, reader);
+    outcome.readSeconds = read.seconds;
+    outcome.readerPeakBytes = read.readerPeakBytes;
+    if (read.stopped)
+        return ended(outcome, SofaConversionResult::stopped);
+    if (!read.measurements)
+        return ended(outcome, SofaConversionResult::sofaRejected, read.reason);
+    auto prepared = prepareMeasurementSet(*read.measurements, shouldStop);
+    if (const auto* reason = std::get_if<juce::String>(&prepared))
+        return ended(outcome,
+                     reason->isEmpty() ? SofaConversionResult::stopped : SofaConversionResult::sofaRejected,
+                     *reason);
+    const auto& measurements = std::get<SofaMeasurementSet>(prepared);
+    outcome.notes = measurements.notes;
 
     std::vector<SetFile> files;
     for (int rate : supportedSampleRates)
@@ -122,7 +159,9 @@ SofaConversionOutcome convertSofaToAmbisonicHrirs(SofaHrtfRenderer& renderer, co
             return ended(outcome, SofaConversionResult::stopped);
 
         renderer.prepare({(double)rate, (juce::uint32)rendererBlockSize, 2});
-        const auto loaded = renderer.isLoaded() ? renderer.reloadSofa(sofaPath) : renderer.loadSofa(sofaPath);
+        const auto loaded = renderer.load(measurements, shouldStop);
+        if (loaded == SofaHrtfRenderer::LoadResult::stopped)
+            return ended(outcome, SofaConversionResult::stopped);
         if (loaded != SofaHrtfRenderer::LoadResult::loaded)
             return ended(outcome, SofaConversionResult::sofaRejected,
                          "At " + juce::String(rate) + " Hz: " + renderer.getLoadError());
@@ -140,7 +179,13 @@ SofaConversionOutcome convertSofaToAmbisonicHrirs(SofaHrtfRenderer& renderer, co
             auto hrirs = renderAmbisonicHrirs(renderer, layout, shouldStop);
             if (!hrirs)
                 return ended(outcome, SofaConversionResult::stopped);
-            files.push_back({layout.order, rate, applyDualBandWeighting(*hrirs, (double)rate, layout.order)});
+            auto weighted = applyDualBandWeighting(*hrirs, (double)rate, layout.order);
+            if (!isFinite(weighted))
+                return ended(outcome, SofaConversionResult::sofaRejected,
+                             "The SOFA file's responses are too large to compute with: at " +
+                                 juce::String(rate) + " Hz the set of order " + juce::String(layout.order) +
+                                 " would hold values that are not finite.");
+            files.push_back({layout.order, rate, std::move(weighted)});
         }
     }
 
@@ -148,9 +193,9 @@ SofaConversionOutcome convertSofaToAmbisonicHrirs(SofaHrtfRenderer& renderer, co
     for (const auto& file : files)
         outcome.peak =
             juce::jmax(outcome.peak, file.responses.getMagnitude(0, file.responses.getNumSamples()));
-    if (!std::isfinite(outcome.peak))
+    if (!(outcome.peak >= (float)sofaLimits::quietestPeak))
         return ended(outcome, SofaConversionResult::sofaRejected,
-                     "The SOFA file's responses give values that are not finite.");
+                     "The set made from the SOFA file holds no sound: its responses are too quiet to store.");
     if (outcome.peak > fullScale24)
     {
         outcome.scale = (float)((double)fullScale24 / (double)outcome.peak);
@@ -158,6 +203,10 @@ SofaConversionOutcome convertSofaToAmbisonicHrirs(SofaHrtfRenderer& renderer, co
             file.responses.applyGain(outcome.scale);
     }
 
+    HrtfSetWriter writer(storage, outcome.setName);
+    if (!writer.isReady())
+        return ended(outcome, SofaConversionResult::setNotWritten,
+                     "Cannot create a folder in " + storage.stagingFolder().getFullPathName() + ".");
     for (const auto& file : files)
     {
         if (stopping())
@@ -170,8 +219,13 @@ SofaConversionOutcome convertSofaToAmbisonicHrirs(SofaHrtfRenderer& renderer, co
     if (stopping())
         return ended(outcome, SofaConversionResult::stopped);
     if (!writer.commit())
+    {
+        const auto problem = HrtfSetWriter::findStorageProblem(storage, outcome.setName);
         return ended(outcome, SofaConversionResult::setNotWritten,
-                     "Cannot move the set into " + storage.setsFolder().getFullPathName() + ".");
+                     problem.isNotEmpty()
+                         ? problem
+                         : "Cannot move the set into " + storage.setsFolder().getFullPathName() + ".");
+    }
     return ended(outcome, SofaConversionResult::converted);
 }
 

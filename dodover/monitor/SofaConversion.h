@@ -17,8 +17,8 @@ namespace zu::monitor
 enum class SofaConversionResult
 {
     converted = 0,       // all 50 files written and moved into place
-    sofaRejected = -1,   // the SOFA file is missing, unreadable, refused at some rate, or its responses
-                         // are too long for a set
+    sofaRejected = -1,   // the SOFA file is missing, unreadable, refused, or its set would not be finite
+                         // or hold no sound
     invalidSetName = -2, // the file's name without its extension is not one plain path component
     setNotWritten = -3,  // the set could not be written or moved into the sets folder
     stopped = -4         // asked to stop before the set was complete
@@ -37,6 +37,13 @@ struct SofaConversionOutcome
     float peak = 0.0f;
     /** Why the conversion failed, for the user; empty when converted. */
     juce::String reason;
+    /** What was made of the file's measurements to get one per direction
+        (repeated directions averaged, nearer distances left out), for the
+        user. */
+    juce::StringArray notes;
+    /** What reading the file cost: seconds, and the reader's peak memory. */
+    double readSeconds = 0.0;
+    std::uint64_t readerPeakBytes = 0;
 
     bool succeeded() const { return result == SofaConversionResult::converted; }
 };
@@ -53,20 +60,25 @@ std::optional<juce::AudioBuffer<float>> renderAmbisonicHrirs(SofaHrtfRenderer& r
                                                              const std::function<bool()>& shouldStop);
 
 /** Converts a SOFA file into the HRIR set named after it below `storage`:
-    for each supported rate (44.1, 48, 88.2, 96, 192 kHz) the file is loaded
-    into the renderer at that rate, and for each order 1 to 10 its SH HRIRs
-    (renderAmbisonicHrirs) get the order's dual-band weighting. Only the left
+    the file is read once by the reader program (readSofaFile) and prepared
+    (prepareMeasurementSet); for each supported rate (44.1, 48, 88.2, 96,
+    192 kHz) its measurements are loaded into the renderer at that rate, and
+    for each order 1 to 10 its SH HRIRs (renderAmbisonicHrirs) get the
+    order's dual-band weighting; values that are not finite there refuse
+    the file at once. Only the left
     ear is stored; the binaural decoder mirrors it for the right. When any
     sample of the whole set would clip in 24 bits, the whole set is scaled
     so that its peak fits (outcome.scale). The set is written through
     HrtfSetWriter, so it appears whole or not at all.
 
-    `shouldStop` is asked before each rate, order and loudspeaker and before
-    each file is written; once it says true the conversion ends with
+    `shouldStop` is asked while the file is read (every 5 ms), between the
+    measurements of each load, before each rate, order and loudspeaker and
+    before each file is written; once it says true the conversion ends with
     `stopped`. The renderer is left unloaded. Runs for seconds; worker
     thread only. */
 SofaConversionOutcome convertSofaToAmbisonicHrirs(SofaHrtfRenderer& renderer, const HrtfStorage& storage,
                                                   const juce::String& sofaPath,
-                                                  const std::function<bool()>& shouldStop);
+                                                  const std::function<bool()>& shouldStop,
+                                                  const SofaReaderSettings& reader = {});
 
 } // namespace zu::monitor

@@ -3,21 +3,73 @@
 namespace zu::monitor
 {
 
-namespace
+struct SofaConversionWorker::Conversion
 {
+    Conversion(SofaHandOver& h, HrtfStorage s, juce::String p, SofaReaderSettings r)
+        : storage(std::move(s)), path(std::move(p)), reader(std::move(r)), handOver(&h)
+    {
+    }
 
-constexpr int idleStopTimeoutMs = 2000;
+    void run()
+    {
+        juce::Thread::setCurrentThreadName("SofaProcess");
+        {
+            const std::scoped_lock lock(link);
+            if (handOver != nullptr)
+            {
+                handOver->sofaBusy.store(true);
+                handOver->sofaRequest.store(false);
+            }
+        }
 
-} // namespace
+        {
+            SofaHrtfRenderer renderer(44100.0); // prepared for each rate by the conversion
+            const auto outcome = convertSofaToAmbisonicHrirs(
+                renderer, storage, path, [this] { return stopRequested.load(std::memory_order_relaxed); },
+                reader);
 
-SofaConversionWorker::SofaConversionWorker(SofaHandOver& h, const HrtfStorage& s)
-    : Thread("SofaProcess"), handOver(h), storage(s)
-{
-}
+            const std::scoped_lock lock(link);
+            if (handOver != nullptr)
+            {
+                {
+                    const juce::ScopedLock pathLock(handOver->sofaPathLock);
+                    handOver->sofaOutcome = outcome;
+                }
+                handOver->sofaResult.store((int)outcome.result);
+                handOver->sofaBusy.store(false);
+                handOver->sofaDone.store(true);
+            }
+        }
+        running.store(false);
+        finished.signal();
+    }
+
+    // Unlinks the conversion and asks it to stop.
+    void abandon()
+    {
+        {
+            const std::scoped_lock lock(link);
+            handOver = nullptr;
+        }
+        stopRequested.store(true);
+    }
+
+    const HrtfStorage storage;
+    const juce::String path;
+    const SofaReaderSettings reader;
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> running{true};
+    juce::WaitableEvent finished{true};
+
+    std::mutex link;
+    SofaHandOver* handOver; // nullptr once abandoned
+};
+
+SofaConversionWorker::SofaConversionWorker(SofaHandOver& h, const HrtfStorage& s) : handOver(h), storage(s) {}
 
 SofaConversionWorker::~SofaConversionWorker()
 {
-    stop();
+    stop(stopWaitMs);
 }
 
 bool SofaConversionWorker::request(const juce::String& sofaPath)
@@ -32,12 +84,14 @@ bool SofaConversionWorker::request(const juce::String& sofaPath)
     handOver.sofaResult.store(SofaHandOver::resultPending);
     handOver.sofaRequest.store(true);
 
-    if (!isThreadRunning() && !startThread(Priority::highest))
+    auto conversion = std::make_shared<Conversion>(handOver, storage, sofaPath, reader);
+    // The thread keeps the conversion alive for as long as it runs.
+    if (!juce::Thread::launch(juce::Thread::Priority::highest, [conversion] { conversion->run(); }))
     {
         handOver.sofaRequest.store(false);
         return false;
     }
-    notify();
+    current = std::move(conversion);
     return true;
 }
 
@@ -51,14 +105,19 @@ std::optional<SofaConversionOutcome> SofaConversionWorker::takeFinished()
         const juce::ScopedLock lock(handOver.sofaPathLock);
         outcome = handOver.sofaOutcome;
     }
-    stopThread(idleStopTimeoutMs);
+    // Its thread ends right after handing the outcome over.
+    if (current != nullptr)
+        current->finished.wait(stopWaitMs);
+    current.reset();
     handOver.sofaDone.store(false);
     return outcome;
 }
 
 void SofaConversionWorker::cancel()
 {
-    stop();
+    if (current != nullptr)
+        current->abandon();
+    current.reset(); // its thread ends on its own
     {
         const juce::ScopedLock lock(handOver.sofaPathLock);
         handOver.sofaOutcome = {};
@@ -71,40 +130,14 @@ void SofaConversionWorker::cancel()
 
 bool SofaConversionWorker::stop(int timeoutMilliseconds)
 {
-    // stopThread wakes the idle wait as well.
-    return stopThread(timeoutMilliseconds);
+    auto conversion = current;
+    cancel();
+    return conversion == nullptr || conversion->finished.wait(timeoutMilliseconds);
 }
 
-void SofaConversionWorker::run()
+bool SofaConversionWorker::isRunning() const
 {
-    while (!threadShouldExit())
-    {
-        if (!(handOver.sofaRequest.load() && handOver.sofaResult.load() == SofaHandOver::resultPending))
-        {
-            wait(-1);
-            continue;
-        }
-
-        handOver.sofaBusy.store(true);
-        handOver.sofaRequest.store(false);
-        juce::String path;
-        {
-            const juce::ScopedLock lock(handOver.sofaPathLock);
-            path = handOver.customSofaPath;
-        }
-
-        const auto outcome =
-            convertSofaToAmbisonicHrirs(renderer, storage, path, [this] { return threadShouldExit(); });
-        {
-            const juce::ScopedLock lock(handOver.sofaPathLock);
-            handOver.sofaOutcome = outcome;
-        }
-        handOver.sofaResult.store((int)outcome.result);
-        if (threadShouldExit())
-            return;
-        handOver.sofaBusy.store(false);
-        handOver.sofaDone.store(true);
-    }
+    return current != nullptr && current->running.load();
 }
 
 } // namespace zu::monitor

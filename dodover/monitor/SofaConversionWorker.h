@@ -7,6 +7,8 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace zu::monitor
@@ -33,47 +35,58 @@ struct SofaHandOver
     SofaConversionOutcome sofaOutcome;
 };
 
-/** The "SofaProcess" thread: converts the requested SOFA file into a stored
-    HRIR set (convertSofaToAmbisonicHrirs) with a renderer of its own.
+/** Runs SOFA conversions on "SofaProcess" threads: each request starts one
+    (the framework's Thread::launch, highest priority) that converts the
+    file (convertSofaToAmbisonicHrirs) with a renderer of its own, hands the
+    outcome over and ends.
 
-    Started by the first request; while idle it waits on its event, so it
-    costs nothing until the next request wakes it. Asked to stop (stop(),
-    the destructor) it ends at once when idle and at the conversion's next
-    check (between two virtual loudspeakers, or after the SOFA file's load
-    at one rate) when converting; a stopped conversion leaves no set.
-    request(), takeFinished() and cancel() are for the message thread. */
-class SofaConversionWorker final : private juce::Thread
+    A conversion owns everything it works on and is linked to the hand-over
+    only while it is wanted: cancel() unlinks it, asks it to stop and returns
+    at once (the editor never waits for it), stop() does the same and waits
+    for it at most the given time (the processor's destruction waits at most
+    stopWaitMs). A stopped conversion kills its reader program at once and
+    ends at its next check, within milliseconds; it leaves no set and never
+    touches the hand-over again. request(), takeFinished(), cancel() and
+    stop() are for the message thread. */
+class SofaConversionWorker final
 {
 public:
     SofaConversionWorker(SofaHandOver& handOver, const HrtfStorage& storage);
-    ~SofaConversionWorker() override;
+    ~SofaConversionWorker();
 
-    /** Hands a SOFA file to the worker and wakes it (starting it when it is
-        not running). False, and nothing changes, while a conversion is
-        requested, running or finished but not yet taken. */
+    /** Longest wait of the destructor for a conversion to stop. */
+    static constexpr int stopWaitMs = 100;
+
+    /** Hands a SOFA file to a new conversion. False, and nothing changes,
+        while a conversion is requested, running or finished but not yet
+        taken. */
     bool request(const juce::String& sofaPath);
 
-    /** The outcome of a finished conversion, once: clears `sofaDone` and
-        stops the idle thread (waiting up to two seconds). Nothing while no
-        conversion has finished. */
+    /** The outcome of a finished conversion, once: clears `sofaDone`.
+        Nothing while no conversion has finished. */
     std::optional<SofaConversionOutcome> takeFinished();
 
-    /** Stops the thread, abandoning a conversion in progress, and leaves the
+    /** Abandons a conversion in progress without waiting and leaves the
         hand-over idle (result `stopped`), ready for a new request. */
     void cancel();
 
-    /** Asks the thread to end and waits until it has (forever for a
-        negative time-out); true when it is not running afterwards. */
-    bool stop(int timeoutMilliseconds = -1);
+    /** cancel(), then waits up to the time-out for the conversion to end;
+        true when none runs afterwards. */
+    bool stop(int timeoutMilliseconds);
 
-    bool isRunning() const { return isThreadRunning(); }
+    /** A conversion of this worker is running. */
+    bool isRunning() const;
+
+    /** Which reader program conversions use (tests give stand-ins). */
+    void setReaderSettings(const SofaReaderSettings& settings) { reader = settings; }
 
 private:
-    void run() override;
+    struct Conversion;
 
     SofaHandOver& handOver;
-    const HrtfStorage& storage;
-    SofaHrtfRenderer renderer{44100.0}; // prepared for each rate by the conversion
+    HrtfStorage storage;
+    SofaReaderSettings reader;
+    std::shared_ptr<Conversion> current;
 
     JUCE_DECLARE_NON_COPYABLE(SofaConversionWorker)
 };

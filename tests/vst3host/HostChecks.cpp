@@ -5,11 +5,10 @@
 #include <cmath>
 #include <complex>
 #include <iostream>
+#include <limits>
 #include <random>
 
 namespace zu::host
-{
-namespace
 {
 
 juce::Array<float> parameterValues(juce::AudioPluginInstance& plugin)
@@ -20,13 +19,14 @@ juce::Array<float> parameterValues(juce::AudioPluginInstance& plugin)
     return values;
 }
 
-// The wrapper adds a bypass parameter of its own; the state checks leave it
-// wherever their random values put it.
 void processUnbypassed(juce::AudioPluginInstance& plugin)
 {
     if (auto* bypass = plugin.getBypassParameter())
         bypass->setValueNotifyingHost(0.0f);
 }
+
+namespace
+{
 
 juce::String describe(const juce::Array<int>& channels)
 {
@@ -239,9 +239,6 @@ void checkProcessing(juce::AudioPluginInstance& plugin, const Expectations& expe
     plugin.releaseResources();
 }
 
-namespace
-{
-
 // Sets each named parameter from its value text, as a host's generic editor
 // would. Returns the names it could not find.
 juce::StringArray applyParameterTexts(juce::AudioPluginInstance& plugin, const juce::StringPairArray& texts)
@@ -270,6 +267,9 @@ void restoreParameterValues(juce::AudioPluginInstance& plugin, const juce::Array
     for (int i = 0; i < parameters.size() && i < values.size(); ++i)
         parameters[i]->setValueNotifyingHost(values[i]);
 }
+
+namespace
+{
 
 // Runs `input` through the plug-in in blocks; the result has the plug-in's
 // output channels.
@@ -507,6 +507,55 @@ void checkEditor(juce::AudioPluginInstance& plugin, const Expectations& expected
         juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     }
     report.check(plugin.getActiveEditor() == nullptr, "editor closed");
+}
+
+// A host's generic editor hands the plug-in what the user typed, and
+// automation may carry NaN: each parameter must stay where it was, and the
+// audio finite. What the plug-in holds is read back as a host reads it, from
+// its saved state. The wrapper's own bypass parameter is the framework's.
+void checkNonFiniteValuesRefused(juce::AudioPluginInstance& plugin, const Expectations& expected,
+                                 Report& report)
+{
+    processUnbypassed(plugin);
+    const auto before = parameterValues(plugin);
+    const auto* bypass = plugin.getBypassParameter();
+
+    juce::String moved;
+    for (auto* parameter : plugin.getParameters())
+    {
+        if (parameter == bypass)
+            continue;
+        for (const auto* text : {"nan", "inf", "", "1e999"})
+        {
+            const float value = parameter->getValueForText(text);
+            if (!(std::abs(value - parameter->getValue()) <= 1.0e-6f) && moved.isEmpty())
+                moved = parameter->getName(64) + " takes \"" + text + "\" as " + juce::String(value);
+            parameter->setValueNotifyingHost(value);
+        }
+    }
+    report.check(moved.isEmpty(), "texts that are no finite number leave every parameter where it is", moved);
+
+    plugin.prepareToPlay(expected.sampleRate, expected.maximumBlockSize);
+    for (auto* parameter : plugin.getParameters())
+        if (parameter != bypass)
+            parameter->setValueNotifyingHost(std::numeric_limits<float>::quiet_NaN());
+    std::mt19937 rng(13);
+    bool finite = true;
+    processNoise(plugin, expected.maximumBlockSize, 8, rng, finite);
+    plugin.releaseResources();
+    report.check(finite, "noise stays finite after NaN parameter values");
+
+    juce::MemoryBlock state;
+    plugin.getStateInformation(state);
+    plugin.setStateInformation(state.getData(), (int)state.getSize());
+    const auto after = parameterValues(plugin);
+    juce::String changed;
+    for (int i = 0; i < before.size() && i < after.size() && changed.isEmpty(); ++i)
+        if (!(std::abs(after[i] - before[i]) <= 1.0e-4f))
+            changed = plugin.getParameters()[i]->getName(64) + ": " + juce::String(before[i]) + " became " +
+                      juce::String(after[i]);
+    report.check(changed.isEmpty(), "NaN parameter values leave every parameter where it was", changed);
+    restoreParameterValues(plugin, before);
 }
 
 } // namespace zu::host

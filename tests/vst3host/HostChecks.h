@@ -35,6 +35,9 @@ struct Expectations
     bool proposeLayouts = true;
     ChannelProbe probe = ChannelProbe::identity;
     juce::StringPairArray passThrough; // parameter name -> value text
+    // Settings (parameter name -> value text) in which process is counted
+    // for heap calls, beside the defaults.
+    juce::Array<juce::StringPairArray> heapCallSettings;
     double sampleRate = 48000.0;
     int maximumBlockSize = 512;
 };
@@ -50,13 +53,27 @@ private:
     int failed = 0;
 };
 
+/** Every parameter's normalised value, in the host's order. */
+juce::Array<float> parameterValues(juce::AudioPluginInstance&);
+void restoreParameterValues(juce::AudioPluginInstance&, const juce::Array<float>& values);
+
+/** Sets each named parameter from its value text, as a host's generic
+    editor would; returns the names it could not find. */
+juce::StringArray applyParameterTexts(juce::AudioPluginInstance&, const juce::StringPairArray& texts);
+
+/** The wrapper adds a bypass parameter of its own; the state checks leave it
+    wherever their random values put it. */
+void processUnbypassed(juce::AudioPluginInstance&);
+
 void checkDescription(const juce::PluginDescription&, const Expectations&, Report&);
 void checkIdentity(juce::AudioPluginInstance&, const Expectations&, Report&);
 void checkBuses(juce::AudioPluginInstance&, const Expectations&, Report&);
 void checkStateRoundTrip(juce::AudioPluginInstance&, Report&);
 void checkForeignStateIgnored(juce::AudioPluginInstance&, Report&);
 void checkProcessing(juce::AudioPluginInstance&, const Expectations&, Report&);
+void checkNonFiniteValuesRefused(juce::AudioPluginInstance&, const Expectations&, Report&);
 void checkChannelsKeepTheirIndex(juce::AudioPluginInstance&, const Expectations&, Report&);
+void checkNoHeapCallsInProcess(juce::AudioPluginInstance&, const Expectations&, Report&);
 void checkLayoutProposals(juce::AudioPluginInstance&, const Expectations&, Report&);
 void checkEditor(juce::AudioPluginInstance&, const Expectations&, Report&);
 

@@ -18,8 +18,10 @@
 //   --editor-size <WxH>      size the editor opens at
 //   --no-editor              skip opening the editor (needs an X display)
 //   --no-layout-proposals    skip proposing bus layouts
-//   --pass-through <n=t;...> parameters (by name, value text) under which
+//   --pass-through <n=t,...> parameters (by name, value text) under which
 //                            every channel comes out as it went in
+//   --heap-setting <n=t,...> a setting in which process must make no heap
+//                            call, beside the defaults (may be repeated)
 //   --common-filter          instead, every channel goes through one filter
 //   --binaural               instead, a binaural decoder (stereo output)
 
@@ -29,6 +31,16 @@
 
 namespace
 {
+
+juce::StringPairArray parseParameterTexts(const juce::String& text)
+{
+    juce::StringPairArray texts;
+    for (const auto& pair : juce::StringArray::fromTokens(text, ";,", ""))
+        if (pair.contains("="))
+            texts.set(pair.upToFirstOccurrenceOf("=", false, false).trim(),
+                      pair.fromFirstOccurrenceOf("=", false, false).trim());
+    return texts;
+}
 
 juce::Array<int> parseChannels(const juce::String& text)
 {
@@ -76,12 +88,9 @@ bool parseArguments(const juce::StringArray& args, juce::String& bundle, zu::hos
         else if (arg == "--no-layout-proposals")
             expected.proposeLayouts = false;
         else if (arg == "--pass-through")
-        {
-            for (const auto& pair : juce::StringArray::fromTokens(next(), ";", ""))
-                if (pair.contains("="))
-                    expected.passThrough.set(pair.upToFirstOccurrenceOf("=", false, false).trim(),
-                                             pair.fromFirstOccurrenceOf("=", false, false).trim());
-        }
+            expected.passThrough = parseParameterTexts(next());
+        else if (arg == "--heap-setting")
+            expected.heapCallSettings.add(parseParameterTexts(next()));
         else if (arg == "--common-filter")
             expected.probe = zu::host::ChannelProbe::commonFilter;
         else if (arg == "--binaural")
@@ -134,7 +143,9 @@ int runChecks(const juce::StringArray& args)
     zu::host::checkStateRoundTrip(*plugin, report);
     zu::host::checkForeignStateIgnored(*plugin, report);
     zu::host::checkProcessing(*plugin, expected, report);
+    zu::host::checkNonFiniteValuesRefused(*plugin, expected, report);
     zu::host::checkChannelsKeepTheirIndex(*plugin, expected, report);
+    zu::host::checkNoHeapCallsInProcess(*plugin, expected, report);
     if (expected.proposeLayouts)
         zu::host::checkLayoutProposals(*plugin, expected, report);
     if (expected.openEditor)

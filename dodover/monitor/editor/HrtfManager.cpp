@@ -46,11 +46,7 @@ HrtfManager::HrtfManager(Rera2zozadeAudioProcessor& owner, SofaFileChooserFactor
 
     addChildComponent(report);
 
-    // Sets named like the default set are never read from disk.
-    setNames = processor.getHrtfStorage().completeSetNames();
-    setNames.removeString(processor.defaultHrtfName);
-    setNames.add(processor.defaultHrtfName);
-    setList.updateContent();
+    listSets(processor.getHrtfStorage().completeSetNames());
 
     startTimer(refreshPeriodMs);
 }
@@ -155,20 +151,39 @@ void HrtfManager::takeFinishedConversion()
     // Set names are folder names: as case-sensitive as the file system.
     if (!setNames.contains(outcome->setName, !juce::File::areFileNamesCaseSensitive()))
     {
-        setNames.add(outcome->setName);
-        setList.updateContent();
-        setList.repaint();
+        auto stored = setNames;
+        stored.add(outcome->setName);
+        listSets(stored);
     }
     if (state.getProperty("currentHRTF").toString() == outcome->setName)
         processor.loadHrtf(outcome->setName);
 
+    // What the user should know of a set that was made: measurements
+    // merged or left out, and a gain applied.
+    juce::StringArray lines(outcome->notes);
     if (outcome->scale != 1.0f)
-        report.show("\"" + outcome->setName + "\" is ready. Its responses peaked at " +
-                        juce::String(outcome->peak, 2) +
-                        ", beyond 24-bit full scale, so the whole set is scaled by " +
-                        juce::String(outcome->scale, 3) + " (" +
-                        juce::String(juce::Decibels::gainToDecibels(outcome->scale), 1) + " dB).",
-                    false);
+        lines.add("Its responses peaked at " + juce::String(outcome->peak, 2) +
+                  ", beyond 24-bit full scale, so the whole set is scaled by " +
+                  juce::String(outcome->scale, 3) + " (" +
+                  juce::String(juce::Decibels::gainToDecibels(outcome->scale), 1) + " dB).");
+    if (!lines.isEmpty())
+        report.show("\"" + outcome->setName + "\" is ready. " + lines.joinIntoString(" "), false);
+}
+
+void HrtfManager::listSets(juce::StringArray stored)
+{
+    // One order at all times: the stored sets sorted as the storage lists
+    // them, the default set last. Sets named like the default set are never
+    // read from disk.
+    stored.removeString(processor.defaultHrtfName);
+    stored.sort(true);
+    stored.add(processor.defaultHrtfName);
+    setNames = stored;
+    setList.updateContent();
+    // The highlighted row follows the selected name to its new place.
+    if (setList.getNumSelectedRows() > 0 && setNames.contains(selectedSetName))
+        setList.selectRow(setNames.indexOf(selectedSetName));
+    setList.repaint();
 }
 
 void HrtfManager::useSelectedSet()

@@ -58,6 +58,7 @@ public:
 private:
     void sofaFileChosen(const juce::File& file);
     void takeFinishedConversion();
+    void listSets(juce::StringArray stored);
     void useSelectedSet();
     void showStatus();
 

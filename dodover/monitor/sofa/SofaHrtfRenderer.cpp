@@ -1,4 +1,5 @@
 #include "monitor/sofa/SofaHrtfRenderer.h"
+#include "monitor/sofa/ResponseResampler.h"
 #include "monitor/sofa/SplitSpectrum.h"
 #include "zu/RegularFile.h"
 
@@ -13,7 +14,7 @@ namespace
 
 // Largest transform, and most memory the measurements' spectra may take.
 constexpr int largestFftSize = 1 << 20;
-constexpr std::size_t largestSpectraBytes = std::size_t(2) << 30;
+constexpr std::size_t largestSpectraBytes = std::size_t(1) << 30;
 
 void unwrapPhase(float* phase, int count)
 {
@@ -29,13 +30,6 @@ void unwrapPhase(float* phase, int count)
         phase[k] = phase[k - 1] + d;
         previous = raw;
     }
-}
-
-juce::String directionText(const Point3& p)
-{
-    const auto azimuth = std::atan2(p.y, p.x) * 180.0 / juce::MathConstants<double>::pi;
-    const auto elevation = std::atan2(p.z, std::hypot(p.x, p.y)) * 180.0 / juce::MathConstants<double>::pi;
-    return "azimuth " + juce::String(azimuth, 2) + ", elevation " + juce::String(elevation, 2) + " degrees";
 }
 
 } // namespace
@@ -56,7 +50,9 @@ SofaHrtfRenderer::LoadResult SofaHrtfRenderer::reloadSofa(const juce::String& pa
     return loadSofa(path);
 }
 
-SofaHrtfRenderer::LoadResult SofaHrtfRenderer::loadSofa(const juce::String& path)
+SofaHrtfRenderer::LoadResult SofaHrtfRenderer::loadSofa(const juce::String& path,
+                                                        const std::function<bool()>& shouldStop,
+                                                        const SofaReaderSettings& reader)
 {
     const auto target = juce::File::isAbsolutePath(path)
                             ? juce::File(path)
@@ -68,9 +64,31 @@ SofaHrtfRenderer::LoadResult SofaHrtfRenderer::loadSofa(const juce::String& path
     }
 
     release();
+    const auto read = readSofaFile(target.getFullPathName(), shouldStop, reader);
+    if (read.stopped)
+        return LoadResult::stopped;
+    if (!read.measurements)
+        return refuse(read.reason);
+    const auto prepared = prepareMeasurementSet(*read.measurements, shouldStop);
+    if (const auto* reason = std::get_if<juce::String>(&prepared))
+    {
+        if (reason->isEmpty())
+            return LoadResult::stopped;
+        return refuse(*reason);
+    }
+    return load(std::get<SofaMeasurementSet>(prepared), shouldStop);
+}
+
+SofaHrtfRenderer::LoadResult SofaHrtfRenderer::load(const SofaMeasurementSet& measurements,
+                                                    const std::function<bool()>& shouldStop)
+{
+    release();
     try
     {
-        return build(target.getFullPathName());
+        const auto result = build(measurements, shouldStop);
+        if (result == LoadResult::stopped)
+            release();
+        return result;
     }
     catch (const std::exception&)
     {
@@ -90,7 +108,6 @@ void SofaHrtfRenderer::release()
     loaded = false;
     filterLength = 0;
     fftSize = 0;
-    file.reset();
     triangulation = {};
     fft.reset();
     std::vector<float>().swap(spectra);
@@ -101,85 +118,101 @@ void SofaHrtfRenderer::release()
             std::vector<float>().swap(filter);
 }
 
-SofaHrtfRenderer::LoadResult SofaHrtfRenderer::build(const juce::String& path)
+SofaHrtfRenderer::LoadResult SofaHrtfRenderer::build(const SofaMeasurementSet& set,
+                                                     const std::function<bool()>& shouldStop)
 {
-    juce::String reason;
-    file = SofaFile::open(path, sampleRate, reason);
-    if (file == nullptr)
-        return refuse(reason);
-
-    const auto measurements = file->getNumMeasurements();
-    const auto length = file->getFilterLength();
-    if (length + blockSize - 1 > largestFftSize)
+    const auto stopping = [&] { return shouldStop && shouldStop(); };
+    const auto measurements = set.size();
+    if (measurements == 0 || set.length <= 0 || !(set.sampleRate > 0.0))
+        return refuse("The SOFA file holds no measurements.");
+    const auto length = set.lengthAt(sampleRate);
+    if (length <= 0 || length + blockSize - 1 > largestFftSize)
         return refuse("The SOFA file's impulse responses are too long (" + juce::String(length) +
                       " samples).");
     const auto n = std::max(2, juce::nextPowerOfTwo(length + blockSize - 1));
     if (std::size_t(measurements) * 4 * std::size_t(n) * sizeof(float) > largestSpectraBytes)
         return refuse("The SOFA file holds too many measurements to prepare (" + juce::String(measurements) +
-                      ").");
+                      " of " + juce::String(length) + " samples need more than " +
+                      juce::String(largestSpectraBytes >> 20) + " MiB).");
 
-    // Unit directions, which must be distinct and surround the listener.
-    std::vector<Point3> directions;
-    directions.reserve(std::size_t(measurements));
-    for (int m = 0; m < measurements; ++m)
-    {
-        const auto p = file->getSourcePosition(m);
-        const auto distance = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-        if (!(distance > 0.0f) || !std::isfinite(distance))
-            return refuse("Measurement " + juce::String(m + 1) +
-                          " of the SOFA file has its source at the listener: it has no direction.");
-        directions.push_back({p[0] / distance, p[1] / distance, p[2] / distance});
-    }
-    if (const auto pair = SphereTriangulation::findCoincident(directions, coincidentDistance))
-        return refuse("Measurements " + juce::String(pair->first + 1) + " and " +
-                      juce::String(pair->second + 1) + " of the SOFA file share one direction (" +
-                      directionText(directions[pair->first]) + "): each direction may be measured once.");
-
-    triangulation.build(std::move(directions));
+    // The directions must surround the listener; flat faces of the hull get
+    // imaginary directions (see SphereTriangulation).
+    triangulation.build(set.directions);
+    const auto directions = (int)triangulation.getDirections().size();
+    if (std::size_t(directions) * 4 * std::size_t(n) * sizeof(float) > largestSpectraBytes)
+        return refuse("The SOFA file holds too many measurements to prepare (" + juce::String(measurements) +
+                      " of " + juce::String(length) + " samples need more than " +
+                      juce::String(largestSpectraBytes >> 20) + " MiB).");
     if (!(triangulation.getClearance() > smallestClearance) ||
         !(std::abs(triangulation.getCoveredFraction() - 1.0) < 1.0e-6))
         return refuse(
             "The SOFA file's measurements do not surround the listener (only a ring or one hemisphere "
             "of directions, for example): directions outside them cannot be rendered.");
+    if (stopping())
+        return LoadResult::stopped;
 
     filterLength = length;
     fftSize = n;
     fft = std::make_unique<juce::dsp::FFT>(juce::roundToInt(std::log2(double(n))));
-    spectra.assign(std::size_t(measurements) * 4 * std::size_t(n), 0.0f);
+    spectra.assign(std::size_t(directions) * 4 * std::size_t(n), 0.0f);
     accumulators.assign(4 * std::size_t(n), 0.0f);
     work.assign(2 * std::size_t(n), 0.0f);
 
-    const auto correction = file->getLevelCorrection();
+    ResponseResampler resampler(set.sampleRate, sampleRate);
+    if (!resampler.isReady())
+        return refuse("The SOFA file's responses cannot be resampled to " + juce::String(sampleRate, 0) +
+                      " Hz.");
     for (int m = 0; m < measurements; ++m)
     {
+        if (m % 16 == 0 && stopping())
+            return LoadResult::stopped;
         auto* magnitudes = spectra.data() + std::size_t(m) * 4 * std::size_t(n);
         auto* phases = magnitudes + 2 * std::size_t(n);
         for (int receiver = 0; receiver < 2; ++receiver)
         {
             std::fill(work.begin(), work.end(), 0.0f);
-            const auto* response = file->getResponse(m, receiver);
-            for (int t = 0; t < length; ++t)
-                work[std::size_t(t)] = response[t] * correction;
+            if (!resampler.process(set.response(m, receiver), set.length, work.data(), length))
+                return refuse("The SOFA file's responses cannot be resampled to " +
+                              juce::String(sampleRate, 0) + " Hz.");
             fft->performRealOnlyForwardTransform(work.data());
 
             auto* magnitude = magnitudes + std::size_t(receiver) * std::size_t(n);
             auto* phase = phases + std::size_t(receiver) * std::size_t(n);
             for (int k = 0; k < n; ++k)
             {
-                const auto re = work[2 * std::size_t(k)];
-                const auto im = work[2 * std::size_t(k) + 1];
-                magnitude[k] = std::sqrt(re * re + im * im);
-                phase[k] = std::atan2(im, re);
+                // In double: squares of large float parts overflow.
+                const auto re = (double)work[2 * std::size_t(k)];
+                const auto im = (double)work[2 * std::size_t(k) + 1];
+                magnitude[k] = (float)std::sqrt(re * re + im * im);
+                phase[k] = (float)std::atan2(im, re);
+                if (!std::isfinite(magnitude[k]) || !std::isfinite(phase[k]))
+                    return refuse("The SOFA file's responses are too large to compute with: their spectra go "
+                                  "beyond single precision.");
             }
             unwrapPhase(phase, n);
         }
+    }
+
+    // An imaginary direction sounds as the mean of its rim, blended as any
+    // corners are.
+    const auto& rims = triangulation.getImaginaryRims();
+    for (std::size_t i = 0; i < rims.size(); ++i)
+    {
+        const std::vector<float> equal(rims[i].size(), 1.0f / float(rims[i].size()));
+        blendSpectra(rims[i].data(), equal.data(), (int)rims[i].size(), accumulators.data());
+        std::copy(accumulators.begin(), accumulators.end(),
+                  spectra.begin() + (std::ptrdiff_t)((std::size_t(measurements) + i) * 4 * std::size_t(n)));
     }
 
     for (auto& source : sources)
         for (auto& filter : source.filters)
             filter.assign(2 * std::size_t(n), 0.0f);
     for (int slot = 0; slot < numSources; ++slot)
+    {
+        if (stopping())
+            return LoadResult::stopped;
         updateSourceFilter(slot);
+    }
 
     loadError = {};
     loaded = true;
@@ -212,38 +245,7 @@ void SofaHrtfRenderer::updateSourceFilter(int slot)
                                          std::sin(source.elevation)};
     const auto blend = triangulation.locate(direction);
 
-    // Each measurement's phase is unwrapped on its own, from DC up, and
-    // near DC (where the responses are weak and their phase turns fast)
-    // neighbours can land whole turns apart, which a plain blend would turn
-    // into a wrong phase at every frequency above. So each corner's phase is
-    // taken on the turn nearest the first corner's, bin by bin up to
-    // phaseAlignmentHz (below which neighbours differ by far less than half
-    // a turn), and with the turn found there above it, so that the blend
-    // still follows the corners' delays at high frequencies.
-    const auto alignmentBin =
-        std::min(n / 2, std::size_t(std::lround(phaseAlignmentHz * double(fftSize) / sampleRate)));
-    const auto* first = spectra.data() + blend.measurements[0] * 4 * n;
-    std::fill(accumulators.begin(), accumulators.end(), 0.0f);
-    for (int j = 0; j < 3; ++j)
-    {
-        const auto weight = blend.weights[std::size_t(j)];
-        const auto* measurement = spectra.data() + blend.measurements[std::size_t(j)] * 4 * n;
-        for (std::size_t i = 0; i < 2 * n; ++i)
-            accumulators[i] += weight * measurement[i];
-        for (std::size_t ear = 2; ear < 4; ++ear)
-        {
-            const auto* phase = measurement + ear * n;
-            const auto* reference = first + ear * n;
-            auto* sum = accumulators.data() + ear * n;
-            float turns = 0.0f;
-            for (std::size_t k = 0; k < n; ++k)
-            {
-                if (k <= alignmentBin)
-                    turns = std::round((reference[k] - phase[k]) / 6.2831855f);
-                sum[k] += weight * (phase[k] + turns * 6.2831855f);
-            }
-        }
-    }
+    blendSpectra(blend.measurements.data(), blend.weights.data(), 3, accumulators.data());
 
     for (int receiver = 0; receiver < 2; ++receiver)
     {
@@ -262,6 +264,44 @@ void SofaHrtfRenderer::updateSourceFilter(int slot)
         fft->performRealOnlyForwardTransform(filter.data());
         std::copy(filter.begin(), filter.end(), work.begin());
         interleavedToSplit(work.data(), filter.data(), fftSize);
+    }
+}
+
+void SofaHrtfRenderer::blendSpectra(const std::uint64_t* indices, const float* weights, int count,
+                                    float* out) const
+{
+    // Each measurement's phase is unwrapped on its own, from DC up, and
+    // near DC (where the responses are weak and their phase turns fast)
+    // neighbours can land whole turns apart, which a plain blend would turn
+    // into a wrong phase at every frequency above. So each corner's phase is
+    // taken on the turn nearest the first corner's, bin by bin up to
+    // phaseAlignmentHz (below which neighbours differ by far less than half
+    // a turn), and with the turn found there above it, so that the blend
+    // still follows the corners' delays at high frequencies.
+    const auto n = std::size_t(fftSize);
+    const auto alignmentBin =
+        std::min(n / 2, std::size_t(std::lround(phaseAlignmentHz * double(fftSize) / sampleRate)));
+    const auto* first = spectra.data() + indices[0] * 4 * n;
+    std::fill(out, out + 4 * n, 0.0f);
+    for (int j = 0; j < count; ++j)
+    {
+        const auto weight = weights[j];
+        const auto* measurement = spectra.data() + indices[j] * 4 * n;
+        for (std::size_t i = 0; i < 2 * n; ++i)
+            out[i] += weight * measurement[i];
+        for (std::size_t ear = 2; ear < 4; ++ear)
+        {
+            const auto* phase = measurement + ear * n;
+            const auto* reference = first + ear * n;
+            auto* sum = out + ear * n;
+            float turns = 0.0f;
+            for (std::size_t k = 0; k < n; ++k)
+            {
+                if (k <= alignmentBin)
+                    turns = std::round((reference[k] - phase[k]) / 6.2831855f);
+                sum[k] += weight * (phase[k] + turns * 6.2831855f);
+            }
+        }
     }
 }
 

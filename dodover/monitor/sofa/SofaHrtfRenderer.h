@@ -1,11 +1,13 @@
 #pragma once
 
-#include "monitor/sofa/SofaFile.h"
+#include "monitor/sofa/SofaMeasurementSet.h"
+#include "monitor/sofa/SofaReaderProcess.h"
 #include "monitor/sofa/SphereTriangulation.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,20 +17,23 @@ namespace zu::monitor
 /** Head-related impulse responses for any direction, from a SOFA (AES69)
     file.
 
-    Loads the file at the prepared rate, triangulates the sphere of measured
-    directions and keeps the magnitude and unwrapped phase spectrum of every
-    measurement; a direction's responses blend the spectra of the three
-    measurements around it (barycentric weights, the phases taken on a
-    common turn), cut to the measured length.
+    Loads a file's measurements (read by the reader program, prepared into
+    one measurement per direction: SofaMeasurementSet) at the prepared rate,
+    resampled with the SoX resampler, triangulates the sphere of measured
+    directions and keeps the magnitude (computed in double precision) and
+    unwrapped phase spectrum of every measurement; a direction's responses
+    blend the spectra of the three measurements around it (barycentric
+    weights, the phases taken on a common turn), cut to the measured length.
     64 source slots each hold a direction (azimuth counter-clockwise from the
     front, elevation up, in degrees) and the spectra of its left and right
     responses.
 
     Files it refuses (load result `rejected`, reason in getLoadError()):
-    those libmysofa does not accept, with no measurements, mismatched sizes
-    or non-finite data, a measurement at the listener's position, two
-    measurements in one direction, and directions that do not surround the
-    listener. Responses resampled to another rate keep the file's level.
+    those the reader refuses (see SofaNetcdfReader.h, SofaMeasurements.h),
+    a measurement at the listener's position, directions that do not
+    surround the listener, more spectra than fit in memory, and spectra that
+    are not finite. Responses resampled to another rate keep the file's
+    level.
 
     Used by one worker thread: nothing here is real-time safe. */
 class SofaHrtfRenderer
@@ -40,7 +45,8 @@ public:
     {
         loaded = 0,
         rejected = 1,
-        noSuchFile = 2
+        noSuchFile = 2,
+        stopped = 3
     };
 
     explicit SofaHrtfRenderer(double sampleRate);
@@ -49,10 +55,16 @@ public:
     /** Rate and block size for the next load (sampleRate, maximumBlockSize). */
     void prepare(const juce::dsp::ProcessSpec& spec);
 
-    /** Opens the file and builds all tables. A missing path or a folder gives
-        noSuchFile and changes nothing; any other failure leaves the renderer
-        not loaded. */
-    LoadResult loadSofa(const juce::String& path);
+    /** Reads the file (readSofaFile, prepareMeasurementSet) and loads it. A
+        missing path or one that is not a regular file gives noSuchFile and
+        changes nothing; any other failure leaves the renderer not loaded. */
+    LoadResult loadSofa(const juce::String& path, const std::function<bool()>& shouldStop = {},
+                        const SofaReaderSettings& reader = {});
+
+    /** Builds all tables from a file's measurements, resampled to the
+        prepared rate. `shouldStop` is asked between measurements and slots;
+        once it says true the load ends with `stopped` (not loaded). */
+    LoadResult load(const SofaMeasurementSet& measurements, const std::function<bool()>& shouldStop = {});
 
     /** Drops what is loaded, then loadSofa(). */
     LoadResult reloadSofa(const juce::String& path);
@@ -88,8 +100,6 @@ public:
     /** The loaded triangulation (empty when not loaded). */
     const SphereTriangulation& getTriangulation() const { return triangulation; }
 
-    /** Closer than this (chord on the unit sphere) two directions are one. */
-    static constexpr double coincidentDistance = 1.0e-5;
     /** The listener must lie at least this far inside every face of the hull
         of the directions (unit sphere). */
     static constexpr double smallestClearance = 1.0e-3;
@@ -105,10 +115,11 @@ private:
         std::array<std::vector<float>, 2> filters;
     };
 
-    LoadResult build(const juce::String& path);
+    LoadResult build(const SofaMeasurementSet& measurements, const std::function<bool()>& shouldStop);
     LoadResult refuse(juce::String reason);
     void release();
     void updateSourceFilter(int slot);
+    void blendSpectra(const std::uint64_t* indices, const float* weights, int count, float* out) const;
 
     double sampleRate;
     int blockSize = 1024;
@@ -117,7 +128,6 @@ private:
     bool loaded = false;
     juce::String loadError;
 
-    std::unique_ptr<SofaFile> file;
     SphereTriangulation triangulation;
     std::unique_ptr<juce::dsp::FFT> fft;
     // Per measurement: left magnitude, right magnitude, left phase, right phase, N values each.

@@ -10,6 +10,7 @@
 #include "monitor/EmbeddedHrirs.h"
 #include "monitor/SupportedRates.h"
 
+#include <chrono>
 #include <cstdlib>
 
 namespace
@@ -96,6 +97,8 @@ protected:
 
     void expectNoSetAndNoWorker(const juce::String& name)
     {
+        // An abandoned conversion ends on its own, within milliseconds.
+        EXPECT_TRUE(runUntil([] { return threadsNamed("SofaProcess") == 0; }, 2.0));
         EXPECT_FALSE(setsFolder().getChildFile(name).exists());
         EXPECT_EQ(monitor->getHrtfStorage().stagingFolder().getNumberOfChildFiles(
                       juce::File::findFilesAndDirectories),
@@ -189,7 +192,12 @@ TEST_F(HrtfManagerTest, UsingWithNoRowSelectedSilencesTheOutputAndTheStatusLineS
 
 TEST_F(HrtfManagerTest, AConvertedSetAppearsInTheListAndPlays)
 {
+    writeSet(setsFolder(), "alpha");
+    writeSet(setsFolder(), "Zeta");
     openManager();
+    const juce::StringArray before{juce::String("alpha"), "Zeta", monitor->defaultHrtfName};
+    EXPECT_EQ(manager().setNames, before);
+    clickRow("Zeta");
     const int rowsBefore = manager().setNames.size();
 
     // A cancelled dialog changes nothing.
@@ -211,8 +219,11 @@ TEST_F(HrtfManagerTest, AConvertedSetAppearsInTheListAndPlays)
     EXPECT_TRUE(waited) << "the box is shown while the worker converts";
     tick();
     EXPECT_FALSE(manager().pleaseWait.isVisible());
-    EXPECT_EQ(manager().setNames.size(), rowsBefore + 1);
-    EXPECT_EQ(manager().setNames[rowsBefore], "sphere");
+    EXPECT_EQ(manager().setNames,
+              juce::StringArray(juce::String("alpha"), "sphere", "Zeta", monitor->defaultHrtfName))
+        << "the same order as when the manager opens: sorted, the default set last";
+    EXPECT_EQ(manager().selectedSetName, "Zeta");
+    EXPECT_EQ(manager().setList.getSelectedRow(), 2) << "the highlight follows the selected set";
     EXPECT_EQ(state("customHRTFPath"), sphere);
     EXPECT_EQ(state("currentHRTF"), monitor->defaultHrtfName) << "converting chooses nothing";
     EXPECT_EQ(threadsNamed("SofaProcess"), 0);
@@ -294,7 +305,10 @@ TEST_F(HrtfManagerTest, ClosingTheEditorDuringAConversionLeavesNoPartialSetAndNo
 
     runUntil([] { return false; }, 0.3);
     ASSERT_TRUE(monitor->sofaBusy.load()) << "still converting";
+    const auto started = std::chrono::steady_clock::now();
     close();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took.count(), 0.05) << "seconds: closing the editor never waits for the conversion";
     expectNoSetAndNoWorker("MIT_KEMAR_normal_pinna");
     EXPECT_EQ(state("customHRTFPath"), "");
 

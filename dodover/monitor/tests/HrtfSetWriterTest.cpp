@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 namespace
 {
 
@@ -64,6 +68,7 @@ TEST(HrtfSetWriter, ASetAppearsOnlyWhenAllFiftyFilesAreWrittenAndCommitted)
     HrtfSetWriter writer(storage, "Set");
     ASSERT_TRUE(writer.isReady());
     EXPECT_EQ(writer.getStagingFolder().getParentDirectory(), storage.stagingFolder());
+    EXPECT_EQ(writer.getStagingFolder().getFileName().length(), 36) << "a UUID, whatever the set's name";
 
     ASSERT_TRUE(writeFiles(writer, 1, 49));
     EXPECT_FALSE(storage.setsFolder().getChildFile("Set").exists()) << "nothing is visible while writing";
@@ -144,6 +149,141 @@ TEST(HrtfSetWriter, RefusesWhatASetCannotHold)
     EXPECT_FALSE(writer.write(2, 22050, responses(2, 1)));
     EXPECT_FALSE(writer.write(2, 48000, responses(3, 1))) << "channels of another order";
     EXPECT_FALSE(writer.write(2, 48000, juce::AudioBuffer<float>(9, HrtfStorage::maximumFrames + 1)));
+}
+
+TEST(HrtfSetWriter, NamesUpToTheFileSystemsLimitAreStoredAndLongerOnesRefused)
+{
+    ScopedTempFolder temp;
+    const HrtfStorage storage(temp.folder);
+    // 241 bytes (120 two-byte letters and one more): the longest file
+    // name, <name>_10_192000.wav, has 255.
+    std::string utf8;
+    for (int i = 0; i < 120; ++i)
+        utf8 += "\xc3\xa4";
+    const auto name = juce::String::fromUTF8(utf8.c_str()) + "x";
+    ASSERT_EQ(name.getNumBytesAsUTF8(), 241u);
+    EXPECT_TRUE(HrtfStorage::isValidSetName(name));
+    HrtfSetWriter writer(storage, name);
+    for (int rate : supportedSampleRates)
+        for (int order = 1; order <= 10; ++order)
+            ASSERT_TRUE(writer.write(order, rate, responses(order, 1)));
+    ASSERT_TRUE(writer.commit());
+    EXPECT_TRUE(storage.isCompleteSet(name));
+
+    const auto tooLong = name + "y";
+    EXPECT_FALSE(HrtfStorage::isValidSetName(tooLong));
+    EXPECT_FALSE(HrtfSetWriter(storage, tooLong).isReady());
+}
+
+TEST(HrtfSetWriter, StagingFoldersNobodyHoldsAreRemovedByTheNextWriterButALiveOneIsKept)
+{
+    ScopedTempFolder temp;
+    const HrtfStorage storage(temp.folder);
+    // What conversions killed mid-write left, in this version's form and
+    // the earlier one's (<set>-<uuid>).
+    ASSERT_TRUE(storage.stagingFolder()
+                    .getChildFile("3f2c9a4e-0000-4000-8000-000000000000/Set_1_44100.wav")
+                    .create());
+    ASSERT_TRUE(
+        storage.stagingFolder().getChildFile("Set-3f2c9a4e-1111-4000-8000-000000000000").createDirectory());
+
+    HrtfSetWriter first(storage, "Set");
+    ASSERT_TRUE(first.isReady());
+    EXPECT_EQ(entriesOf(storage.stagingFolder()), juce::StringArray(first.getStagingFolder().getFileName()));
+
+    // Another writer (another instance) beside it keeps the first one's folder.
+    HrtfSetWriter second(storage, "Other");
+    ASSERT_TRUE(second.isReady());
+    EXPECT_TRUE(first.getStagingFolder().isDirectory());
+    ASSERT_TRUE(writeFiles(first, 5));
+    ASSERT_TRUE(first.commit());
+    expectSetOf(storage, 5);
+}
+
+TEST(HrtfSetWriter, AnEntryOfTheSetsNameThatIsNotASetIsNeverReplaced)
+{
+    ScopedTempFolder temp, elsewhere;
+    const HrtfStorage storage(temp.folder);
+    const auto target = storage.setsFolder().getChildFile("Set");
+    const auto linked = elsewhere.folder.getChildFile("mine");
+    ASSERT_TRUE(linked.createDirectory());
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a regular file", [&] { ASSERT_TRUE(target.replaceWithText("a user's notes")); }},
+        {"a folder of other things", [&]
+         { ASSERT_TRUE(target.createDirectory() && target.getChildFile("photo.jpg").replaceWithText("x")); }},
+        {"a link to a folder", [&] { ASSERT_TRUE(linked.createSymbolicLink(target, true)); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        storage.setsFolder().deleteRecursively();
+        ASSERT_TRUE(storage.setsFolder().createDirectory());
+        c.make();
+        const auto problem = HrtfSetWriter::findStorageProblem(storage, "Set");
+        EXPECT_TRUE(problem.contains("is in the way")) << problem;
+        EXPECT_FALSE(HrtfSetWriter(storage, "Set").isReady());
+        EXPECT_EQ(entriesOf(storage.stagingFolder()).size(), 0);
+        EXPECT_TRUE(target.exists() || target.isSymbolicLink());
+    }
+    EXPECT_TRUE(linked.isDirectory());
+    EXPECT_EQ(target.getLinkedTarget(), linked);
+}
+
+// Replacing a set exchanges the two folders in one step: a reader in
+// another thread (another instance) never finds the set missing.
+TEST(HrtfSetWriter, AReaderNeverFindsASetMissingWhileItIsReplaced)
+{
+    ScopedTempFolder temp;
+    const HrtfStorage storage(temp.folder);
+    commitSet(storage, 1);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0}, missing{0};
+    std::thread reader(
+        [&]
+        {
+            const HrtfStorage other(temp.folder);
+            while (!done.load())
+            {
+                if (!other.read("Set", 1, 48000).has_value())
+                    ++missing;
+                ++reads;
+            }
+        });
+    for (std::uint32_t seed = 2; seed < 12; ++seed)
+        commitSet(storage, seed * 100);
+    done.store(true);
+    reader.join();
+    EXPECT_GT(reads.load(), 100);
+    EXPECT_EQ(missing.load(), 0);
+    expectSetOf(storage, 1100);
+    EXPECT_TRUE(entriesOf(storage.stagingFolder()).isEmpty());
+}
+
+TEST(HrtfSetWriter, TwoWritersCommittingOneNameAtOnceLeaveOneWholeSetAndNothingStaged)
+{
+    ScopedTempFolder temp;
+    const HrtfStorage storage(temp.folder);
+    for (int round = 0; round < 10; ++round)
+    {
+        HrtfSetWriter a(storage, "Set"), b(storage, "Set");
+        ASSERT_TRUE(writeFiles(a, 300) && writeFiles(b, 400));
+        std::atomic<int> committed{0};
+        std::thread other([&] { committed += b.commit() ? 1 : 0; });
+        committed += a.commit() ? 1 : 0;
+        other.join();
+        EXPECT_EQ(committed.load(), 2);
+    }
+    EXPECT_TRUE(storage.isCompleteSet("Set"));
+    EXPECT_EQ(entriesOf(storage.setsFolder()), juce::StringArray("Set"));
+    EXPECT_EQ(entriesOf(storage.setsFolder().getChildFile("Set")), setFileNames("Set"));
+    EXPECT_TRUE(entriesOf(storage.stagingFolder()).isEmpty());
 }
 
 } // namespace

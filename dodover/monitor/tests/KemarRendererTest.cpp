@@ -1,5 +1,5 @@
-#include "monitor/sofa/SofaFile.h"
 #include "monitor/sofa/SofaHrtfRenderer.h"
+#include "monitor/tests/LibmysofaReference.h"
 #include "monitor/tests/SofaTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -47,11 +47,13 @@ TEST(KemarRenderer, EveryMeasuredDirectionRendersItsOwnMeasurement)
     ASSERT_NE(kemar, nullptr);
     const auto& hrtf = *kemar->hrtf;
     ASSERT_EQ(renderer->getFilterLength(), length);
-    ASSERT_EQ(renderer->getTriangulation().getDirections().size(), hrtf.M);
+    ASSERT_EQ(renderer->getTriangulation().getNumMeasured(), hrtf.M);
 
     const auto& triangles = renderer->getTriangulation().getTriangles();
-    EXPECT_EQ(std::set<std::uint64_t>(triangles.begin(), triangles.end()).size(), hrtf.M)
-        << "every measurement is a corner of the triangulation";
+    EXPECT_EQ(std::set<std::uint64_t>(triangles.begin(), triangles.end()).size(),
+              renderer->getTriangulation().getDirections().size())
+        << "every measurement (and imaginary direction) is a corner of the triangulation";
+    EXPECT_GE(renderer->getTriangulation().getImaginaryRims().size(), 1u) << "the cap below -40 degrees";
 
     float worst = 0.0f;
     for (unsigned m = 0; m < hrtf.M; ++m)
@@ -128,9 +130,13 @@ TEST(KemarRenderer, LevelAtOneKilohertzIsTheSameAtAllFiveRates)
     std::vector<std::array<float, 2>> directions{{37.0f, 12.0f}};
     {
         const auto renderer = kemarAt(44100.0);
-        for (const auto& p : renderer->getTriangulation().getDirections())
+        const auto& all = renderer->getTriangulation().getDirections();
+        for (std::size_t i = 0; i < renderer->getTriangulation().getNumMeasured(); ++i)
+        {
+            const auto& p = all[i];
             directions.push_back({float(std::atan2(p.y, p.x) * 180.0 / M_PI),
                                   float(std::atan2(p.z, std::hypot(p.x, p.y)) * 180.0 / M_PI)});
+        }
     }
 
     std::vector<double> reference;
@@ -183,10 +189,9 @@ TEST(KemarRenderer, BlendsFollowTheirCornersBelowOneKilohertzAtEveryRate)
         SCOPED_TRACE(rate);
         auto renderer = kemarAt(rate);
         ASSERT_TRUE(renderer->isLoaded());
-        juce::String reason;
-        const auto file = SofaFile::open(kemarSofa(), rate, reason);
-        ASSERT_NE(file, nullptr) << reason;
-        const auto length = file->getFilterLength();
+        const auto measured = libmysofaMeasurements(kemarSofa(), rate);
+        ASSERT_FALSE(measured.empty());
+        const auto length = (int)measured[0].left.size();
 
         double error = 0.0, reference = 0.0;
         for (const auto& [azimuth, elevation] : directions)
@@ -199,12 +204,26 @@ TEST(KemarRenderer, BlendsFollowTheirCornersBelowOneKilohertzAtEveryRate)
                 for (int receiver = 0; receiver < 2; ++receiver)
                 {
                     std::complex<double> expected;
-                    for (int j = 0; j < 3; ++j)
+                    // An imaginary corner stands for the mean of its rim.
+                    const auto& triangulation = renderer->getTriangulation();
+                    const auto spectrumOf = [&](std::uint64_t corner)
                     {
-                        const auto* measured = file->getResponse(int(blend.measurements[j]), receiver);
-                        expected += double(blend.weights[j] * file->getLevelCorrection()) *
-                                    dtft(measured, length, f, rate);
-                    }
+                        if (corner < triangulation.getNumMeasured())
+                        {
+                            const auto& m = measured[corner];
+                            return dtft((receiver == 0 ? m.left : m.right).data(), length, f, rate);
+                        }
+                        const auto& rim =
+                            triangulation.getImaginaryRims()[corner - triangulation.getNumMeasured()];
+                        std::complex<double> mean;
+                        for (const auto r : rim)
+                            mean += dtft((receiver == 0 ? measured[r].left : measured[r].right).data(),
+                                         length, f, rate) /
+                                    double(rim.size());
+                        return mean;
+                    };
+                    for (int j = 0; j < 3; ++j)
+                        expected += double(blend.weights[j]) * spectrumOf(blend.measurements[j]);
                     const auto& rendered = receiver == 0 ? h.left : h.right;
                     error += std::norm(dtft(rendered.data(), length, f, rate) - expected);
                     reference += std::norm(expected);

@@ -1,5 +1,4 @@
 #include "monitor/SupportedRates.h"
-#include "monitor/sofa/SofaFile.h"
 #include "monitor/tests/KemarSetSupport.h"
 #include "monitor/tests/SofaTestSupport.h"
 #include "zu/Acn.h"
@@ -8,6 +7,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <chrono>
+#include <cmath>
 #include <iostream>
 
 namespace
@@ -23,8 +23,9 @@ TEST(KemarSetConversion, WritesFiftyFilesOfTheRightShape)
     const auto started = std::chrono::steady_clock::now();
     const auto outcome = convertKemarSet();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-    std::cout << "KEMAR conversion: " << took.count() << " s, peak " << outcome.peak << ", scale "
-              << outcome.scale << "\n";
+    std::cout << "KEMAR conversion: " << took.count() << " s (reading " << outcome.readSeconds
+              << " s, reader " << outcome.readerPeakBytes / 1048576.0 << " MiB), peak " << outcome.peak
+              << ", scale " << outcome.scale << "\n";
     ASSERT_TRUE(outcome.succeeded()) << outcome.reason;
     EXPECT_EQ(outcome.setName, kemarSetName());
 
@@ -38,9 +39,8 @@ TEST(KemarSetConversion, WritesFiftyFilesOfTheRightShape)
     juce::WavAudioFormat wav;
     for (int rate : supportedSampleRates)
     {
-        juce::String reason;
-        const auto sofa = SofaFile::open(kemarSofa(), (double)rate, reason);
-        ASSERT_NE(sofa, nullptr) << reason;
+        // 512 samples at 44.1 kHz, resampled.
+        const auto frames = (std::int64_t)std::ceil(512.0 * rate / 44100.0);
         for (int order = 1; order <= 10; ++order)
         {
             SCOPED_TRACE(juce::String(order) + " at " + juce::String(rate));
@@ -52,7 +52,7 @@ TEST(KemarSetConversion, WritesFiftyFilesOfTheRightShape)
             EXPECT_EQ(reader->sampleRate, (double)rate);
             EXPECT_EQ(reader->bitsPerSample, 24u);
             EXPECT_FALSE(reader->usesFloatingPointData);
-            EXPECT_EQ(reader->lengthInSamples, sofa->getFilterLength());
+            EXPECT_EQ(reader->lengthInSamples, frames);
         }
     }
 

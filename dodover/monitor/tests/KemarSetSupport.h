@@ -2,6 +2,7 @@
 
 #include "monitor/HrtfStorage.h"
 #include "monitor/SofaConversion.h"
+#include "monitor/tests/LibmysofaReference.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -27,14 +28,10 @@ SofaConversionOutcome convertKemarSet();
     artefact is not a complete set (a test program run on its own). */
 const HrtfStorage& kemarSetStorage();
 
-/** One measurement of the KEMAR file at a rate, as the renderer reads it
-    (level kept at the file's own). */
-struct KemarMeasurement
-{
-    double azimuth = 0.0, elevation = 0.0; // degrees
-    std::vector<float> left, right;
-};
-
+/** The measurements of the KEMAR file at a rate, as libmysofa, an
+    independent reader and resampler, gives them (level kept at the file's
+    own). */
+using KemarMeasurement = ReferenceMeasurement;
 std::vector<KemarMeasurement> kemarMeasurements(int rate);
 
 } // namespace zu::monitor::testing

@@ -118,6 +118,9 @@ TEST(KemarSet, EachOrderDecodedAtTheMeasuredDirectionsMatchesBothEarsBelowItsCro
             ASSERT_TRUE(set.has_value());
             const auto errors = decodingErrors(*set, order, measurements, rate,
                                                {{100.0, crossovers[order - 1]}, {100.0, crossovers[0]}});
+            std::cout << "KEMAR order " << order << " at " << rate << " Hz: " << errors[0].left << " / "
+                      << errors[0].right << " dB to the crossover, " << errors[1].left << " / "
+                      << errors[1].right << " dB to 690 Hz\n";
             EXPECT_LT(errors[0].left, ownBandBound[order - 1]);
             EXPECT_LT(errors[0].right, ownBandBound[order - 1]);
             EXPECT_LT(errors[1].left, lowBandBound[order - 1]);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitor/Rera2zozadeAudioProcessor.h"
+#include "monitor/tests/SofaTestSupport.h"
 #include "zu/testing/Dtft.h"
 #include "zu/testing/HostPresets.h"
 
@@ -72,14 +73,6 @@ juce::AudioBuffer<float> encodePlaneWave(const juce::AudioBuffer<float>& signal,
     `signs` (or +1). Double precision. */
 std::vector<double> convolveAndSum(const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& set,
                                    int count, bool rightEar);
-
-/** A folder under the system's temporary folder, deleted with its content. */
-struct ScopedTempFolder
-{
-    ScopedTempFolder();
-    ~ScopedTempFolder();
-    juce::File folder;
-};
 
 /** The names of what a folder holds (files and folders), sorted. */
 juce::StringArray entriesOf(const juce::File& folder);

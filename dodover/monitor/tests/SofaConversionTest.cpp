@@ -14,18 +14,48 @@ using namespace zu::monitor;
 using namespace zu::monitor::testing;
 using Result = SofaConversionResult;
 
-// Every stop check a whole conversion makes: before each rate, order and
-// loudspeaker, before each of the 50 files and before the commit.
+// The stop checks a whole conversion makes at least: before each rate,
+// order and loudspeaker, before each of the 50 files and before the commit
+// (reading and loading the file ask as well, reading as often as it waits).
 constexpr int checksOfAConversion = 5 * (1 + 10 + 710) + 50 + 1;
 
-// Converts into a base folder; `stopAt` > 0 stops at that check.
+// The files being written in the staging folder, in any writer's folder.
+int stagedFiles(const HrtfStorage& storage)
+{
+    int files = 0;
+    for (const auto& folder : storage.stagingFolder().findChildFiles(juce::File::findDirectories, false))
+        files += folder.getNumberOfChildFiles(juce::File::findFiles);
+    return files;
+}
+
+// Converts into a base folder; `stopAt` > 0 stops at that check, < 0 once
+// the staging folder holds -stopAt files. Fails when a staging folder
+// appears before the set's files are written.
 SofaConversionOutcome convert(const juce::String& path, const juce::File& base, int stopAt = 0,
                               int* checks = nullptr)
 {
     SofaHrtfRenderer renderer(44100.0);
-    int count = 0;
+    const HrtfStorage storage(base);
+    int count = 0, firstStaged = 0;
     auto outcome =
-        convertSofaToAmbisonicHrirs(renderer, HrtfStorage(base), path, [&] { return ++count == stopAt; });
+        convertSofaToAmbisonicHrirs(renderer, storage, path,
+                                    [&]
+                                    {
+                                        ++count;
+                                        const auto staged = stagedFiles(storage);
+                                        if (firstStaged == 0 && !entriesOf(storage.stagingFolder()).isEmpty())
+                                            firstStaged = count;
+                                        return stopAt > 0 ? count == stopAt : stopAt < 0 && staged == -stopAt;
+                                    });
+    // Before the 50 files and the commit, nothing is staged.
+    if (firstStaged > 0)
+    {
+        EXPECT_GT(firstStaged, count - 52) << "a staging folder made before the writing";
+    }
+    if (outcome.result == SofaConversionResult::sofaRejected)
+    {
+        EXPECT_EQ(firstStaged, 0) << "a refused file makes no staging folder";
+    }
     if (checks != nullptr)
         *checks = count;
     return outcome;
@@ -72,7 +102,7 @@ TEST(SofaConversion, WritesFiftyFilesOfEachOrdersChannelsAtTheFilesLengthPerRate
     const auto outcome = convert(testSofa("quiet.sofa"), temp.folder, 0, &checks);
     ASSERT_TRUE(outcome.succeeded()) << outcome.reason;
     EXPECT_EQ(outcome.setName, "quiet");
-    EXPECT_EQ(checks, checksOfAConversion);
+    EXPECT_GE(checks, checksOfAConversion);
 
     const HrtfStorage storage(temp.folder);
     EXPECT_TRUE(storage.isCompleteSet("quiet"));
@@ -190,8 +220,8 @@ TEST(SofaConversion, AFailedOrStoppedConversionLeavesNoSetAndTheOldOneUntouched)
         {"stopped before anything", "quiet.sofa", 1, Result::stopped},
         {"stopped at 88.2 kHz", "quiet.sofa", 2 * 721 + 300, Result::stopped},
         {"stopped at the last loudspeaker", "quiet.sofa", 5 * 721, Result::stopped},
-        {"stopped while writing the files", "quiet.sofa", 5 * 721 + 20, Result::stopped},
-        {"stopped before the commit", "quiet.sofa", checksOfAConversion, Result::stopped},
+        {"stopped while writing the files", "quiet.sofa", -20, Result::stopped},
+        {"stopped before the commit", "quiet.sofa", -50, Result::stopped},
     };
     for (const auto& c : cases)
     {

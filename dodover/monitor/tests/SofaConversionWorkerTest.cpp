@@ -55,9 +55,9 @@ TEST(SofaConversionWorker, ConvertsARequestedFileAndHandsTheOutcomeOverOnce)
     EXPECT_FALSE(monitor->requestSofaConversion(testSofa("sphere.sofa")))
         << "not before the outcome is taken";
 
-    // Done but not yet taken, the worker waits on its event: a spinning loop
-    // would use a core for the whole wait.
-    EXPECT_EQ(threadsNamed("SofaProcess"), 1);
+    // Done but not yet taken, the conversion's thread has ended: nothing
+    // spins while the outcome waits.
+    EXPECT_TRUE(waitFor([] { return threadsNamed("SofaProcess") == 0; }, 2.0));
     const double cpu = processCpuSeconds();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_LT(processCpuSeconds() - cpu, 0.03) << "seconds of CPU while idle for 0.3 s";
@@ -138,10 +138,8 @@ TEST(SofaConversionWorker, DestroyingTheProcessorDuringAConversionStopsItPromptl
     const auto started = Clock::now();
     kemar.monitor.processor.reset();
     const std::chrono::duration<double> took = Clock::now() - started;
-    // A whole KEMAR conversion takes about 4 s, most of it libmysofa opening
-    // the file at each rate (0.3 to 1.6 s), which cannot be interrupted;
-    // half a second in, stopping waits for the 48 kHz load at most.
-    EXPECT_LT(took.count(), 2.0) << "seconds";
+    std::cout << "Destroying the processor mid-conversion took " << took.count() * 1000.0 << " ms\n";
+    EXPECT_LT(took.count(), 0.1) << "seconds";
     kemar.expectNoSetAndNoWorker();
 }
 
@@ -149,7 +147,10 @@ TEST(SofaConversionWorker, CancellingAConversionLeavesNoSetAndTheHandOverIdle)
 {
     ConvertingKemar kemar;
     auto& monitor = kemar.monitor;
+    const auto started = Clock::now();
     monitor->cancelSofaConversion();
+    const std::chrono::duration<double> took = Clock::now() - started;
+    EXPECT_LT(took.count(), 0.01) << "seconds: cancelling never waits";
     EXPECT_TRUE(idle(*monitor));
     EXPECT_EQ(monitor->sofaResult.load(), (int)SofaConversionResult::stopped);
     EXPECT_FALSE(monitor->isSofaWorkerRunning());
@@ -158,6 +159,35 @@ TEST(SofaConversionWorker, CancellingAConversionLeavesNoSetAndTheHandOverIdle)
     ASSERT_TRUE(monitor->requestSofaConversion(testSofa("quiet.sofa")));
     ASSERT_TRUE(waitFor([&] { return monitor->sofaDone.load(); }, 60.0));
     EXPECT_TRUE(monitor->takeFinishedSofaConversion()->succeeded());
+}
+
+// Stopped at any moment of a conversion (reading, preparing, loading a
+// rate, rendering, writing), a conversion ends within 100 ms.
+TEST(SofaConversionWorker, AStopAtAnyMomentOfAConversionEndsItWithinAHundredMilliseconds)
+{
+    double worst = 0.0;
+    for (const int after : {1, 20, 60, 150, 300, 500, 800, 1100, 1300})
+    {
+        SCOPED_TRACE(after);
+        ScopedTempFolder temp;
+        SofaHandOver handOver;
+        const HrtfStorage storage(temp.folder);
+        SofaConversionWorker worker(handOver, storage);
+        ASSERT_TRUE(worker.request(kemarSofa()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(after));
+        const auto started = Clock::now();
+        const bool ended = worker.stop(1000);
+        const std::chrono::duration<double> took = Clock::now() - started;
+        EXPECT_TRUE(ended);
+        worst = std::max(worst, took.count());
+        EXPECT_LT(took.count(), 0.1) << "seconds";
+        EXPECT_FALSE(worker.isRunning());
+        // Whole or not there (a conversion may finish before the stop).
+        EXPECT_EQ(storage.setsFolder().getChildFile("MIT_KEMAR_normal_pinna").exists(),
+                  storage.isCompleteSet("MIT_KEMAR_normal_pinna"));
+        EXPECT_TRUE(entriesOf(storage.stagingFolder()).isEmpty());
+    }
+    std::cout << "Longest stop of a KEMAR conversion: " << worst * 1000.0 << " ms\n";
 }
 
 } // namespace

@@ -61,13 +61,6 @@ float largestDifference(const std::vector<float>& a, const std::vector<float>& b
     return largest;
 }
 
-struct ScopedTempFolder
-{
-    juce::File folder = juce::File::createTempFile("sofa-test");
-    ScopedTempFolder() { folder.createDirectory(); }
-    ~ScopedTempFolder() { folder.deleteRecursively(); }
-};
-
 TEST(SofaHrtfRenderer, AMeasuredDirectionRendersItsMeasurementCutToTheFileLength)
 {
     SofaHrtfRenderer renderer(48000.0);
@@ -204,17 +197,16 @@ TEST(SofaHrtfRenderer, RefusesFilesItCannotUseSaysWhyAndNeverWritesToTheConsole)
     const std::vector<Case> cases{
         {testSofa("ring.sofa"), "do not surround the listener"},
         {testSofa("hemisphere.sofa"), "do not surround the listener"},
-        {testSofa("duplicate.sofa"), "share one direction"},
         {testSofa("at-listener.sofa"), "at the listener"},
         {testSofa("empty.sofa"), "no measurements"},
-        {testSofa("mismatched.sofa"), "libmysofa error"},
-        {testSofa("one-receiver.sofa"), "libmysofa error"},
+        {testSofa("mismatched.sofa"), "source positions are stored as (M2, C)"},
+        {testSofa("one-receiver.sofa"), "it needs two, the left and the right ear"},
         {testSofa("non-finite-response.sofa"), "impulse responses hold values that are not finite"},
-        {testSofa("non-finite-position.sofa"), "source positions hold values that are not finite"},
-        {testSofa("plain-netcdf.sofa"), "cannot be read as SOFA"},
-        {text.getFullPathName(), "cannot be read as SOFA"},
-        {empty.getFullPathName(), "cannot be read as SOFA"},
-        {truncated.getFullPathName(), "cannot be read as SOFA"},
+        {testSofa("non-finite-position.sofa"), "holds values that are not finite numbers"},
+        {testSofa("plain-netcdf.sofa"), "is not a SOFA file"},
+        {text.getFullPathName(), "is not a SOFA file, or it is damaged"},
+        {empty.getFullPathName(), "is empty"},
+        {truncated.getFullPathName(), "is not a SOFA file, or it is damaged"},
     };
 
     // Fatal failures return from the lambda, so the capture always ends.

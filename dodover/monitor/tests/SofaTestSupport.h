@@ -12,6 +12,14 @@
 namespace zu::monitor::testing
 {
 
+/** A folder under the system's temporary folder, deleted with its content. */
+struct ScopedTempFolder
+{
+    ScopedTempFolder();
+    ~ScopedTempFolder();
+    juce::File folder;
+};
+
 /** One of the small SOFA files made by tools/make_test_sofa_files.py. */
 inline juce::String testSofa(const char* name)
 {

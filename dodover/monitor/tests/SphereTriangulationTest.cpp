@@ -62,7 +62,11 @@ TEST(SphereTriangulation, ClosedSetsCoverTheWholeSphereAndWeighEveryDirection)
     {
         SphereTriangulation triangulation;
         triangulation.build(set);
-        EXPECT_EQ(triangulation.getTriangles().size(), 3 * (2 * set.size() - 4));
+        // A closed triangulation of V corners, imaginary ones (the centres
+        // of the grid's flat quadrilaterals) included, has 2 V - 4 triangles.
+        EXPECT_EQ(triangulation.getNumMeasured(), set.size());
+        EXPECT_EQ(triangulation.getDirections().size(), set.size() + triangulation.getImaginaryRims().size());
+        EXPECT_EQ(triangulation.getTriangles().size(), 3 * (2 * triangulation.getDirections().size() - 4));
         EXPECT_NEAR(triangulation.getCoveredFraction(), 1.0, 1.0e-12);
         EXPECT_GT(triangulation.getClearance(), 0.5);
 

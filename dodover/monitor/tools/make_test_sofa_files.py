@@ -71,9 +71,14 @@ def sphere_responses(count):
     return responses
 
 
-def write(path, positions, responses, receivers=2, position_rows=None, attributes=True):
-    """positions: (azimuth, elevation, distance) rows; responses: (M, R, N)."""
+def write(path, positions, responses, receivers=2, position_rows=None, attributes=True, rate=RATE,
+          rate_units="hertz", ir_dimensions=("M", "R", "N"), position_type="spherical", delay=None,
+          listener=((0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 0.0, 1.0)), extra_attributes=(), chunks=None,
+          contiguous=False):
+    """positions: (azimuth, elevation, distance) rows, or (x, y, z) with position_type "cartesian";
+    responses: (M, R, N)."""
     measurements = len(responses)
+    length = np.array(responses).shape[2] if measurements else LENGTH
     with netCDF4.Dataset(path, "w", format="NETCDF4") as sofa:
         if attributes:
             for name, value in [
@@ -93,31 +98,49 @@ def write(path, positions, responses, receivers=2, position_rows=None, attribute
                 ("Title", os.path.basename(path)),
             ]:
                 sofa.setncattr(name, value)
-        for name, size in [("I", 1), ("C", 3), ("R", receivers), ("E", 1), ("N", LENGTH), ("M", measurements)]:
+            for name, value in extra_attributes:
+                if isinstance(value, str) and not value.isascii():
+                    sofa.setncattr_string(name, value)
+                else:
+                    sofa.setncattr(name, value)
+        for name, size in [("I", 1), ("C", 3), ("R", receivers), ("E", 1), ("N", length), ("M", measurements)]:
             sofa.createDimension(name, size)
 
         def variable(name, dimensions, data, **properties):
-            v = sofa.createVariable(name, "f8", dimensions)
+            options = {}
+            if name == "Data.IR" and chunks is not None:
+                options = {"chunksizes": chunks, "zlib": True, "complevel": 4, "shuffle": True}
+            if name == "Data.IR" and contiguous:
+                options = {"contiguous": True}
+            v = sofa.createVariable(name, "f8", dimensions, **options)
             for key, value in properties.items():
                 v.setncattr(key, value)
-            v[:] = data
+            if data is not None:
+                v[:] = data
 
         metre = {"Type": "cartesian", "Units": "metre"}
-        variable("ListenerPosition", ("I", "C"), [[0.0, 0.0, 0.0]], **metre)
-        ears = [[[0.0], [0.09], [0.0]], [[0.0], [-0.09], [0.0]]][:receivers]
+        variable("ListenerPosition", ("I", "C"), [list(listener[0])], **metre)
+        ears = ([[[0.0], [0.09], [0.0]], [[0.0], [-0.09], [0.0]]] + [[[0.0], [0.0], [0.0]]] * 8)[:receivers]
         variable("ReceiverPosition", ("R", "C", "I"), ears, **metre)
         rows = np.array(positions, dtype=float).reshape(-1, 3)
         dimension = "M"
         if position_rows is not None:
             sofa.createDimension("M2", position_rows)
             dimension = "M2"
-        variable("SourcePosition", (dimension, "C"), rows, Type="spherical", Units="degree, degree, metre")
+        units = "degree, degree, metre" if position_type == "spherical" else "metre"
+        variable("SourcePosition", (dimension, "C"), rows, Type=position_type, Units=units)
         variable("EmitterPosition", ("E", "C", "I"), [[[0.0], [0.0], [0.0]]], **metre)
-        variable("ListenerUp", ("I", "C"), [[0.0, 0.0, 1.0]])
-        variable("ListenerView", ("I", "C"), [[1.0, 0.0, 0.0]], **metre)
-        variable("Data.IR", ("M", "R", "N"), np.array(responses, dtype=float).reshape(measurements, receivers, LENGTH))
-        variable("Data.SamplingRate", ("I",), [RATE], Units="hertz")
-        variable("Data.Delay", ("I", "R"), [[0.0] * receivers])
+        variable("ListenerUp", ("I", "C"), [list(listener[2])])
+        variable("ListenerView", ("I", "C"), [list(listener[1])], **metre)
+        data = np.array(responses, dtype=float).reshape(measurements, receivers, length)
+        order = {"M": 0, "R": 1, "N": 2}
+        variable("Data.IR", ir_dimensions, np.transpose(data, [order[d] for d in ir_dimensions]))
+        variable("Data.SamplingRate", ("I",), [rate], Units=rate_units)
+        if delay is None:
+            variable("Data.Delay", ("I", "R"), [[0.0] * receivers])
+        else:
+            delays = np.array(delay, dtype=float)
+            variable("Data.Delay", ("I", "R") if delays.shape[0] == 1 else ("M", "R"), delays)
 
 
 def plain_netcdf(path):
@@ -172,6 +195,175 @@ def main():
     write(at("non-finite-position.sofa"), positions, sphere_responses(count))
 
     plain_netcdf(at("plain-netcdf.sofa"))
+
+    write_classes(at, sphere, count)
+
+
+def cartesian(rows):
+    out = []
+    for a, e, r in rows:
+        a, e = np.radians(a), np.radians(e)
+        out.append((r * np.cos(e) * np.cos(a), r * np.cos(e) * np.sin(a), r * np.sin(e)))
+    return out
+
+
+def write_classes(at, sphere, count):
+    """Files of each class of fault a file from anyone may carry, with what the
+    conversion must make of them, in cases.tsv: file, outcome (converts,
+    refused, any), a text the reason or the report holds, the most seconds the
+    reading may take, the most MiB the reader may hold."""
+    cases = []
+
+    def case(name, outcome, text, seconds=1.0, mebibytes=64):
+        cases.append((name, outcome, text, seconds, mebibytes))
+
+    responses = sphere_responses(count)
+    # Rates and their units.
+    for name, rate, units, text in [
+        ("rate-tiny.sofa", 1.0935, "hertz", "sampling rate is 1.0935 Hz"),
+        ("rate-seven.sofa", 7.0, "hertz", "sampling rate is 7 Hz"),
+        ("rate-giga.sofa", 1.0e9, "hertz", "sampling rate is 1e+09 Hz"),
+        ("rate-4.3-gigahertz.sofa", 4.3e9, "hertz", "8 kHz to 768 kHz"),
+        ("rate-zero.sofa", 0.0, "hertz", "8 kHz to 768 kHz"),
+        ("rate-kilohertz.sofa", 44.1, "kilohertz", "in \"kilohertz\""),
+    ]:
+        write(at(name), sphere, responses, rate=rate, rate_units=units)
+        case(name, "refused", text)
+    write(at("rate-hz.sofa"), sphere, responses, rate_units="Hz")
+    case("rate-hz.sofa", "converts", "")
+
+    # Dimensions and their order, lengths.
+    write(at("ir-mnr.sofa"), sphere, responses, ir_dimensions=("M", "N", "R"))
+    case("ir-mnr.sofa", "refused", "stored as (M, N, R)")
+    write(at("ir-rmn.sofa"), sphere, responses, ir_dimensions=("R", "M", "N"))
+    case("ir-rmn.sofa", "refused", "stored as (R, M, N)")
+    for n in (1, 2, 7):
+        write(at("short-%d.sofa" % n), sphere, responses[:, :, :n])
+        case("short-%d.sofa" % n, "refused", "%d samples long; at least 8" % n)
+    write(at("three-receivers.sofa"), sphere, np.concatenate([responses, responses[:, :1, :]], axis=1), receivers=3)
+    case("three-receivers.sofa", "converts", "")
+    huge(at("huge-dimensions.sofa"))
+    case("huge-dimensions.sofa", "refused", "too many measurements or too long responses")
+
+    # Distances.
+    far = list(sphere)
+    far[4] = (far[4][0], far[4][1], 1000.0)
+    write(at("far-1000.sofa"), far, responses)
+    case("far-1000.sofa", "converts", "")
+    write(at("far-1e30.sofa"), [(a, e, 1.0e30) for a, e, _ in sphere], responses)
+    case("far-1e30.sofa", "converts", "")
+    negative = list(sphere)
+    negative[2] = (negative[2][0], negative[2][1], -1.2)
+    write(at("negative-radius.sofa"), negative, responses)
+    case("negative-radius.sofa", "refused", "negative distance")
+    write(at("two-distances.sofa"), sphere + [(a, e, 0.5) for a, e, _ in sphere],
+          np.concatenate([responses, 2.0 * responses]))
+    case("two-distances.sofa", "converts", "several distances (0.50 m to 1.20 m)")
+    case("duplicate.sofa", "converts", "several distances (1.20 m to 2.00 m)")
+
+    # Repeated directions: the zenith measured six times, as SADIE's grids do.
+    zenith = [(a, 90.0, RADIUS) for a in (0.0, 90.0, 94.0, 180.0, 270.0, 316.0)]
+    write(at("repeated-zenith.sofa"), sphere + zenith, sphere_responses(count + len(zenith)))
+    case("repeated-zenith.sofa", "converts", "7 repeated measurements of 1 direction were averaged")
+
+    # A cap below -40 degrees closed alike from spherical and Cartesian positions.
+    cap = [(30.0 * k, e, RADIUS) for e in (-40.0, -20.0, 0.0, 20.0, 40.0, 60.0) for k in range(12)]
+    cap += [(0.0, 90.0, RADIUS)]
+    cap_responses = sphere_responses(len(cap))
+    write(at("cap-spherical.sofa"), cap, cap_responses)
+    case("cap-spherical.sofa", "converts", "")
+    write(at("cap-cartesian.sofa"), cartesian(cap), cap_responses, position_type="cartesian")
+    case("cap-cartesian.sofa", "converts", "")
+
+    # Data.Delay, for all measurements and per measurement, and the same delays
+    # written into the responses.
+    write(at("delay-all.sofa"), sphere, responses, delay=[[3.0, 5.0]])
+    case("delay-all.sofa", "converts", "")
+    baked = np.zeros((count, 2, LENGTH + 5))
+    baked[:, 0, 3:3 + LENGTH] = responses[:, 0, :]
+    baked[:, 1, 5:5 + LENGTH] = responses[:, 1, :]
+    write(at("delay-baked.sofa"), sphere, baked)
+    case("delay-baked.sofa", "converts", "")
+    write(at("delay-negative.sofa"), sphere, responses, delay=[[-1.0, 0.0]])
+    case("delay-negative.sofa", "refused", "delays must be finite and not negative")
+
+    # The listener's frame: moved, turned to the left, tilted; all give sphere.sofa's set.
+    offset = (1.0, 2.0, 3.0)
+    moved = [(x + offset[0], y + offset[1], z + offset[2]) for x, y, z in cartesian(sphere)]
+    write(at("listener-moved.sofa"), moved, responses, position_type="cartesian",
+          listener=(offset, (1.0, 0.0, 0.0), (0.0, 0.0, 1.0)))
+    case("listener-moved.sofa", "converts", "")
+    # Looking along +y, up +z: local (x, y, z) lies at global (-y, x, z).
+    turned = [(-y, x, z) for x, y, z in cartesian(sphere)]
+    write(at("listener-turned.sofa"), turned, responses, position_type="cartesian",
+          listener=((0.0, 0.0, 0.0), (0.0, 1.0, 0.0), (0.0, 0.0, 1.0)))
+    case("listener-turned.sofa", "converts", "")
+    # Looking along +x, up -y: local (x, y, z) lies at global (x, -z, y).
+    tilted = [(x, -z, y) for x, y, z in cartesian(sphere)]
+    write(at("listener-tilted.sofa"), tilted, responses, position_type="cartesian",
+          listener=((0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, -1.0, 0.0)))
+    case("listener-tilted.sofa", "converts", "")
+    write(at("listener-parallel.sofa"), sphere, responses,
+          listener=((0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (2.0, 0.0, 0.0)))
+    case("listener-parallel.sofa", "refused", "do not give a frame")
+
+    # Attributes and layouts libmysofa refused.
+    write(at("long-attribute.sofa"), sphere, responses, extra_attributes=[("Comment", "x" * 5000)])
+    case("long-attribute.sofa", "converts", "")
+    write(at("non-ascii.sofa"), sphere, responses,
+          extra_attributes=[("Organization", "Technische Universit\u00e4t Berlin")])
+    case("non-ascii.sofa", "converts", "")
+    write(at("chunked.sofa"), sphere, responses, chunks=(1, 1, LENGTH))
+    case("chunked.sofa", "converts", "")
+    write(at("contiguous.sofa"), sphere, responses, contiguous=True)
+    case("contiguous.sofa", "converts", "")
+
+    # Values.
+    write(at("silent.sofa"), sphere, np.zeros((count, 2, LENGTH)))
+    case("silent.sofa", "refused", "hold no sound")
+    write(at("loud-1e30.sofa"), sphere, 1.0e30 * responses)
+    case("loud-1e30.sofa", "converts", "scaled")
+    write(at("loud-1e38.sofa"), sphere, 3.0e38 * responses)
+    case("loud-1e38.sofa", "refused", "too large")
+
+    # Truncations and seeded byte flips of a file laid out as Debian's KEMAR
+    # (chunked, compressed): no outcome is promised but a prompt one.
+    write(at("kemar-like.sofa"), cap, cap_responses, chunks=(8, 1, LENGTH))
+    case("kemar-like.sofa", "converts", "")
+    with open(at("kemar-like.sofa"), "rb") as f:
+        original = f.read()
+    for fraction in (0.1, 0.3, 0.5, 0.7, 0.9, 0.99):
+        name = "truncated-%02d.sofa" % int(fraction * 100)
+        with open(at(name), "wb") as f:
+            f.write(original[: int(len(original) * fraction)])
+        case(name, "refused", "")
+    random = np.random.RandomState(33)
+    for k in range(12):
+        data = bytearray(original)
+        for position in random.randint(0, len(data), size=3):
+            data[position] ^= 1 << random.randint(0, 8)
+        name = "flipped-%02d.sofa" % k
+        with open(at(name), "wb") as f:
+            f.write(bytes(data))
+        case(name, "any", "")
+
+    with open(at("cases.tsv"), "w") as f:
+        f.write("# file\toutcome\ttext\tseconds\treader MiB\n")
+        for row in cases:
+            f.write("%s\t%s\t%s\t%g\t%d\n" % row)
+
+
+def huge(path):
+    """Dimensions of a million measurements of 65536 samples, no data written."""
+    with netCDF4.Dataset(path, "w", format="NETCDF4") as sofa:
+        for name, value in [("Conventions", "SOFA"), ("SOFAConventions", "SimpleFreeFieldHRIR"), ("DataType", "FIR")]:
+            sofa.setncattr(name, value)
+        for name, size in [("I", 1), ("C", 3), ("R", 2), ("N", 65536), ("M", 1 << 20)]:
+            sofa.createDimension(name, size)
+        sofa.createVariable("Data.IR", "f8", ("M", "R", "N"), chunksizes=(1, 1, 1024))
+        v = sofa.createVariable("Data.SamplingRate", "f8", ("I",))
+        v[:] = [RATE]
+        sofa.createVariable("SourcePosition", "f8", ("M", "C"), chunksizes=(1024, 3))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,208 @@
+// The files of each class of fault that tools/make_test_sofa_files.py
+// writes, with what the conversion must make of them (tests/sofa/cases.tsv),
+// converted under the allocation guard within their time and memory bounds.
+
+#include "monitor/SofaConversion.h"
+#include "monitor/SupportedRates.h"
+#include "monitor/tests/MonitorTestSupport.h"
+#include "monitor/tests/SofaTestSupport.h"
+#include "zu/testing/AllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <malloc.h>
+
+namespace
+{
+
+using namespace zu::monitor;
+using namespace zu::monitor::testing;
+using Clock = std::chrono::steady_clock;
+
+// The largest resident size since the last reset, and the reset (Linux).
+std::uint64_t residentPeakBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+
+std::uint64_t residentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+
+void resetResidentPeak()
+{
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+struct Case
+{
+    std::string file, outcome, text;
+    double seconds = 1.0;
+    double readerMebibytes = 64.0;
+};
+
+std::vector<Case> cases()
+{
+    std::vector<Case> all;
+    std::ifstream table(
+        juce::File(ZU_TEST_SOFA_FOLDER).getChildFile("cases.tsv").getFullPathName().toStdString());
+    std::string line;
+    while (std::getline(table, line))
+    {
+        if (line.empty() || line[0] == '#')
+            continue;
+        Case c;
+        std::vector<std::string> fields;
+        std::size_t start = 0;
+        for (;;)
+        {
+            const auto tab = line.find('\t', start);
+            fields.push_back(line.substr(start, tab - start));
+            if (tab == std::string::npos)
+                break;
+            start = tab + 1;
+        }
+        if (fields.size() != 5)
+            continue;
+        c.file = fields[0];
+        c.outcome = fields[1];
+        c.text = fields[2];
+        c.seconds = std::stod(fields[3]);
+        c.readerMebibytes = std::stod(fields[4]);
+        all.push_back(c);
+    }
+    return all;
+}
+
+SofaConversionOutcome convert(const juce::String& path, const juce::File& base)
+{
+    SofaHrtfRenderer renderer(44100.0);
+    return convertSofaToAmbisonicHrirs(renderer, HrtfStorage(base), path, {});
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double slower = 4.0;
+#else
+constexpr double slower = 1.0;
+#endif
+
+TEST(SofaFileClasses, EachFileIsConvertedOrRefusedAsItsCaseSaysPromptlyAndWithinItsMemory)
+{
+    const auto all = cases();
+    ASSERT_GT(all.size(), 50u);
+    double slowestRefusal = 0.0, largestReader = 0.0, largestGrowth = 0.0;
+    for (const auto& c : all)
+    {
+        SCOPED_TRACE(c.file);
+        ScopedTempFolder temp;
+        const auto path = testSofa(c.file.c_str());
+        const auto fileBytes = (double)juce::File(path).getSize();
+        resetResidentPeak();
+        const auto before = residentBytes();
+        const auto started = Clock::now();
+        SofaConversionOutcome outcome;
+        std::size_t allocations = 0;
+        {
+            const zu::testing::AllocationGuard guard;
+            outcome = convert(path, temp.folder);
+            allocations = guard.allocations();
+        }
+        const std::chrono::duration<double> took = Clock::now() - started;
+        const auto growth = (double)residentPeakBytes() - (double)before;
+        juce::ignoreUnused(allocations);
+
+        EXPECT_LT(outcome.readSeconds, c.seconds * slower);
+        // A sanitised reader's memory is the sanitiser's (shadow, quarantine).
+        if (slower == 1.0)
+        {
+            EXPECT_LT((double)outcome.readerPeakBytes / 1048576.0, c.readerMebibytes);
+        }
+        largestReader = std::max(largestReader, (double)outcome.readerPeakBytes / 1048576.0);
+        const auto text = outcome.reason + " " + outcome.notes.joinIntoString(" ") +
+                          (outcome.scale != 1.0f ? " scaled" : "");
+        if (c.outcome == "converts")
+        {
+            EXPECT_TRUE(outcome.succeeded()) << outcome.reason;
+            EXPECT_TRUE(HrtfStorage(temp.folder).isCompleteSet(outcome.setName));
+        }
+        else
+        {
+            if (c.outcome == "refused")
+            {
+                EXPECT_EQ(outcome.result, SofaConversionResult::sofaRejected) << outcome.reason;
+            }
+            if (!outcome.succeeded())
+            {
+                EXPECT_EQ(outcome.result, SofaConversionResult::sofaRejected);
+                EXPECT_FALSE(outcome.reason.isEmpty());
+                EXPECT_LT(took.count(), 1.0 * slower) << "seconds to a refusal";
+                slowestRefusal = std::max(slowestRefusal, took.count());
+                // The module's own memory: a small multiple of the file's.
+                EXPECT_LT(growth, 8.0 * 1048576.0 + 4.0 * fileBytes);
+                largestGrowth = std::max(largestGrowth, growth);
+                EXPECT_TRUE(entriesOf(HrtfStorage(temp.folder).stagingFolder()).isEmpty());
+            }
+        }
+        EXPECT_TRUE(text.contains(juce::String(c.text))) << text;
+    }
+    std::cout << "Slowest refusal " << slowestRefusal * 1000.0 << " ms; largest reader " << largestReader
+              << " MiB; largest growth of this process on a refused file " << largestGrowth / 1048576.0
+              << " MiB\n";
+}
+
+float largestDifference(const HrtfStorage& a, const juce::String& nameA, const HrtfStorage& b,
+                        const juce::String& nameB)
+{
+    float largest = 0.0f;
+    for (int rate : supportedSampleRates)
+        for (int order = 1; order <= 10; ++order)
+        {
+            const auto x = a.read(nameA, order, rate), y = b.read(nameB, order, rate);
+            if (!x || !y || x->getNumChannels() != y->getNumChannels() ||
+                x->getNumSamples() != y->getNumSamples())
+                return INFINITY;
+            for (int ch = 0; ch < x->getNumChannels(); ++ch)
+                for (int i = 0; i < x->getNumSamples(); ++i)
+                    largest = std::max(largest, std::abs(x->getSample(ch, i) - y->getSample(ch, i)));
+        }
+    return largest;
+}
+
+// The same measurements written in other ways give the same set: positions
+// spherical or Cartesian, delays in Data.Delay or in the responses, the
+// listener moved, turned or tilted with its sources.
+TEST(SofaFileClasses, TheSameMeasurementsWrittenOtherwiseGiveTheSameSet)
+{
+    const std::pair<const char*, const char*> pairs[] = {
+        {"cap-spherical.sofa", "cap-cartesian.sofa"}, {"delay-baked.sofa", "delay-all.sofa"},
+        {"sphere.sofa", "listener-moved.sofa"},       {"sphere.sofa", "listener-turned.sofa"},
+        {"sphere.sofa", "listener-tilted.sofa"},
+    };
+    for (const auto& [a, b] : pairs)
+    {
+        SCOPED_TRACE(juce::String(a) + " and " + b);
+        ScopedTempFolder first, second;
+        const auto x = convert(testSofa(a), first.folder), y = convert(testSofa(b), second.folder);
+        ASSERT_TRUE(x.succeeded() && y.succeeded()) << x.reason << y.reason;
+        EXPECT_LT(
+            largestDifference(HrtfStorage(first.folder), x.setName, HrtfStorage(second.folder), y.setName),
+            1.0e-5f);
+    }
+}
+
+} // namespace
