@@ -137,7 +137,8 @@ private:
     juce::dsp::ConvolutionMessageQueue convolutionQueue;
     UhjAllpassNetwork allpassNetwork;
     UhjFirPhaseShifter firShifter{convolutionQueue};
-    BinauralDecoder binauralDecoder;
+    // Room for the whole past of the longest set a user can convert.
+    BinauralDecoder binauralDecoder{HrtfStorage::maximumFrames};
 
     HrtfStorage storage;
     SofaConversionWorker sofaWorker{*this, storage};
