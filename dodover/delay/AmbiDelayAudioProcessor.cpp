@@ -9,8 +9,10 @@ namespace zu::delay
 namespace
 {
 
-// How often synchronised tap times reach the parameters.
+// How often synchronised tap times reach the parameters, and the message
+// thread serves the lines.
 constexpr int publicationIntervalMs = 50;
+constexpr int serviceIntervalMs = 50;
 
 } // namespace
 
@@ -58,12 +60,14 @@ AmbiDelayAudioProcessor::AmbiDelayAudioProcessor()
         p.bypass = raw("_bypass");
     }
 
-    startTimer(publicationIntervalMs);
+    startTimer(serviceIntervalMs);
+    publisher.startTimer(publicationIntervalMs);
     isReaperHost = currentHost().isReaper();
 }
 
 AmbiDelayAudioProcessor::~AmbiDelayAudioProcessor()
 {
+    publisher.stopTimer();
     stopTimer();
 }
 
@@ -191,7 +195,8 @@ float AmbiDelayAudioProcessor::updateTapTime(int tap)
 
 void AmbiDelayAudioProcessor::publishSyncedTapTimes()
 {
-    syncedTapTimes.writeInto(parameters, numTaps);
+    const std::lock_guard<std::mutex> lock(publicationLock);
+    syncedTapTimes.applyTo(parameters, numTaps);
 }
 
 void AmbiDelayAudioProcessor::serviceTapLines()
@@ -213,7 +218,6 @@ bool AmbiDelayAudioProcessor::holdsLine(int tap) const
 
 void AmbiDelayAudioProcessor::timerCallback()
 {
-    publishSyncedTapTimes();
     serviceTapLines();
 }
 

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -504,6 +507,39 @@ TEST_F(DelayProcessor, ASynchronisedTimeOffTheParameterGridLandsOnItsExactSample
     processor->reset();
     const auto free = run(x);
     EXPECT_NEAR(free.getSample(0, 126), 1.0f, 1e-6f);
+}
+
+// A Linux host that gives the plug-in no run loop calls the edit controller
+// on a thread of its own while JUCE runs the plug-in's message thread
+// itself: a synchronised time set on that message thread would call the host
+// back beside it. The processor's publishing thread sets it instead, and the
+// store writes its tree on the message thread.
+TEST_F(DelayProcessor, SynchronisedTimesReachTheParameterFromAThreadOfTheirOwn)
+{
+    struct ChangeThreads final : juce::AudioProcessorParameter::Listener
+    {
+        std::atomic<int> onMessageThread{0}, elsewhere{0};
+        void parameterValueChanged(int, float) override
+        {
+            (juce::MessageManager::existsAndIsCurrentThread() ? onMessageThread : elsewhere) += 1;
+        }
+        void parameterGestureChanged(int, bool) override {}
+    } changes;
+
+    auto* time = processor->parameters.getParameter("Delay0_time");
+    time->addListener(&changes);
+    syncTap(0, 4.0f); // 1/8 beat at 120 bpm: 62.5 ms
+    prepare();
+    run(silence(blockSize));
+    for (int wait = 0; wait < 400 && value("Delay0_time") != 62.5f; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    time->removeListener(&changes);
+
+    EXPECT_EQ(value("Delay0_time"), 62.5f);
+    EXPECT_EQ(changes.onMessageThread.load(), 0);
+    EXPECT_GE(changes.elsewhere.load(), 1);
+    const auto state = processor->parameters.copyState();
+    EXPECT_EQ((float)state.getChildWithProperty("id", "Delay0_time").getProperty("value"), 62.5f);
 }
 
 TEST_F(DelayProcessor, ABypassedSynchronisedTapPublishesOnlyOnReset)
