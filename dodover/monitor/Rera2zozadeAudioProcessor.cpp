@@ -54,7 +54,19 @@ void Rera2zozadeAudioProcessor::applyLatencyRule(int method)
 void Rera2zozadeAudioProcessor::announceLatency()
 {
     // Notifies the host only when the value changes.
-    setLatencySamples(requiredLatency.load());
+    bypassDelay.report(*this, requiredLatency.load());
+}
+
+// The method of this block, published for the editor; a change of method
+// asks for its latency.
+void Rera2zozadeAudioProcessor::followMethod(int method)
+{
+    currentMethod.store(method);
+    if (method != previousMethod)
+    {
+        applyLatencyRule(method);
+        previousMethod = method;
+    }
 }
 
 void Rera2zozadeAudioProcessor::serviceMessageThread()
@@ -95,6 +107,7 @@ void Rera2zozadeAudioProcessor::prepareToPlay(double sampleRate, int samplesPerB
 
     const int hostChannels = juce::jmax(getTotalNumInputChannels(), getTotalNumOutputChannels());
     prepareFrame(detector, slicer, {sampleRate, (juce::uint32)maxBlock, (juce::uint32)hostChannels});
+    bypassDelay.prepare(*this, firUhjLatencySamples);
 
     reset();
 }
@@ -111,12 +124,21 @@ void Rera2zozadeAudioProcessor::reset()
         announceLatency();
     firShifter.reset();
     binauralDecoder.reset();
+    bypassDelay.reset();
 }
 
 void Rera2zozadeAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    bypassDelay.feed(buffer);
     slicer.process(buffer, [this](juce::AudioBuffer<float>& piece) { processPiece(piece); });
+}
+
+void Rera2zozadeAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // A method chosen while bypassed brings its latency as in processing.
+    followMethod(readMethod());
+    bypassDelay.process(buffer);
 }
 
 void Rera2zozadeAudioProcessor::processPiece(juce::AudioBuffer<float>& piece)
@@ -125,12 +147,7 @@ void Rera2zozadeAudioProcessor::processPiece(juce::AudioBuffer<float>& piece)
     const int numChannels = piece.getNumChannels();
 
     const int method = readMethod();
-    currentMethod.store(method);
-    if (method != previousMethod)
-    {
-        applyLatencyRule(method);
-        previousMethod = method;
-    }
+    followMethod(method);
 
     // Channels of input buses that do not continue the ambisonic signal are
     // neither analysed nor decoded.

@@ -46,6 +46,9 @@ public:
     void reset() override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    /** W and Y on the two outputs, as late as the reported latency. */
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
     bool isBusesLayoutSupported(const BusesLayout& layout) const override;
 
     juce::AudioProcessorEditor* createEditor() override;
@@ -119,6 +122,7 @@ private:
     void loadHrtf(const juce::String& name, Delivery delivery);
     juce::AudioBuffer<float> readEmbeddedHrir() const;
     int readMethod() const;
+    void followMethod(int method);
     void applyLatencyRule(int method);
     void processPiece(juce::AudioBuffer<float>& piece);
     void applyOutputGain(juce::AudioBuffer<float>& piece, int numSamples);
@@ -148,6 +152,7 @@ private:
     std::atomic<int> reloadRequests{0};
 
     std::atomic<int> requiredLatency{0}; // set by the audio thread, announced by the timer
+    BypassDelay<float> bypassDelay;      // delays by what announceLatency last reported
 
     struct ServiceTimer final : juce::Timer
     {

@@ -4,6 +4,14 @@
     no tail, one program named "Default", an editor. Expands inside the processor's
     class body (public section), next to its own getName and createEditor. */
 #define ZU_HOST_FACING_DEFAULTS                                                                              \
+    ZU_HOST_FACING_DEFAULTS_BUT_THE_TAIL                                                                     \
+    double getTailLengthSeconds() const override                                                             \
+    {                                                                                                        \
+        return 0.0;                                                                                          \
+    }
+
+/** The same for a processor that reports a tail of its own. */
+#define ZU_HOST_FACING_DEFAULTS_BUT_THE_TAIL                                                                 \
     bool acceptsMidi() const override                                                                        \
     {                                                                                                        \
         return false;                                                                                        \
@@ -11,10 +19,6 @@
     bool producesMidi() const override                                                                       \
     {                                                                                                        \
         return false;                                                                                        \
-    }                                                                                                        \
-    double getTailLengthSeconds() const override                                                             \
-    {                                                                                                        \
-        return 0.0;                                                                                          \
     }                                                                                                        \
     int getNumPrograms() override                                                                            \
     {                                                                                                        \

@@ -10,6 +10,7 @@
 //   --input-name <text>      name of every input bus
 //   --output-name <text>     name of every output bus
 //   --latency <samples>      reported latency
+//   --tail <seconds>         reported tail at the defaults
 //   --min-parameters <n>     fewest parameters the host must see
 //   --version <x.y.z>        version the module describes
 //   --category <A|B|...>     VST3 sub-categories the module describes
@@ -21,6 +22,8 @@
 //   --pass-through <n=t;...> parameters (by name, value text) under which
 //                            every channel comes out as it went in
 //   --common-filter          instead, every channel goes through one filter
+//   --latent <n=t;...>       parameters (by name, value text) under which the
+//   --latent-samples <n>     module reports this latency, bypassed or not
 //   --binaural               instead, a binaural decoder (stereo output)
 
 #include "HostChecks.h"
@@ -58,6 +61,8 @@ bool parseArguments(const juce::StringArray& args, juce::String& bundle, zu::hos
             expected.outputBusName = next();
         else if (arg == "--latency")
             expected.latencySamples = next().getIntValue();
+        else if (arg == "--tail")
+            expected.tailSeconds = next().getDoubleValue();
         else if (arg == "--min-parameters")
             expected.minimumParameters = next().getIntValue();
         else if (arg == "--version")
@@ -75,13 +80,16 @@ bool parseArguments(const juce::StringArray& args, juce::String& bundle, zu::hos
             expected.openEditor = false;
         else if (arg == "--no-layout-proposals")
             expected.proposeLayouts = false;
-        else if (arg == "--pass-through")
+        else if (arg == "--pass-through" || arg == "--latent")
         {
+            auto& settings = arg == "--latent" ? expected.latent : expected.passThrough;
             for (const auto& pair : juce::StringArray::fromTokens(next(), ";", ""))
                 if (pair.contains("="))
-                    expected.passThrough.set(pair.upToFirstOccurrenceOf("=", false, false).trim(),
-                                             pair.fromFirstOccurrenceOf("=", false, false).trim());
+                    settings.set(pair.upToFirstOccurrenceOf("=", false, false).trim(),
+                                 pair.fromFirstOccurrenceOf("=", false, false).trim());
         }
+        else if (arg == "--latent-samples")
+            expected.latentSamples = next().getIntValue();
         else if (arg == "--common-filter")
             expected.probe = zu::host::ChannelProbe::commonFilter;
         else if (arg == "--binaural")
@@ -135,6 +143,7 @@ int runChecks(const juce::StringArray& args)
     zu::host::checkForeignStateIgnored(*plugin, report);
     zu::host::checkProcessing(*plugin, expected, report);
     zu::host::checkChannelsKeepTheirIndex(*plugin, expected, report);
+    zu::host::checkBypassKeepsTheLatency(*plugin, expected, report);
     if (expected.proposeLayouts)
         zu::host::checkLayoutProposals(*plugin, expected, report);
     if (expected.openEditor)
