@@ -1,7 +1,9 @@
 #include "delay/AmbiDelayAudioProcessor.h"
 
+#include "delay/TapTail.h"
 #include "delay/editor/AmbiDelayAudioProcessorEditor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zu::delay
@@ -193,6 +195,22 @@ float AmbiDelayAudioProcessor::updateTapTime(int tap)
     return time;
 }
 
+double AmbiDelayAudioProcessor::getTailLengthSeconds() const
+{
+    double longest = 0.0;
+    for (int tap = 0; tap < numTaps; ++tap)
+    {
+        if (!isTapOn(tap))
+            continue;
+        const auto& p = tapParameters[(size_t)tap];
+        const float time = (int)p.sync->load() == 0
+                               ? limitTapTimeMs(p.time->load())
+                               : syncedTimeMs((int)p.syncFactor->load(), tempoBpm.load());
+        longest = std::max(longest, tapTailSeconds(time, p.feedbackDb->load()));
+    }
+    return longest;
+}
+
 void AmbiDelayAudioProcessor::publishSyncedTapTimes()
 {
     const std::lock_guard<std::mutex> lock(publicationLock);
@@ -257,8 +275,15 @@ void AmbiDelayAudioProcessor::giveUpSilentLine(DelayTapSet<T>& taps, int tap)
 {
     auto& line = *taps.delayLines[tap];
     auto& mailbox = taps.mailboxes[(size_t)tap];
-    if (line.hasMemory() && line.holdsOnlySilence() && mailbox.canRetire() && !needsLineNow(tap))
-        mailbox.retire(line.releaseMemory());
+    if (needsLineNow(tap) || !mailbox.canRetire())
+        return;
+    if (line.hasMemory())
+    {
+        if (line.holdsOnlySilence())
+            mailbox.retire(line.releaseMemory());
+    }
+    else if (auto memory = mailbox.collect())
+        mailbox.retire(std::move(memory)); // asked for while on, delivered once off
 }
 
 void AmbiDelayAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -275,6 +300,7 @@ template <typename T>
 void AmbiDelayAudioProcessor::processTaps(DelayTapSet<T>& taps, juce::AudioBuffer<T>& buffer)
 {
     readTempo(getPlayHead(), positionInfo);
+    tempoBpm.store(positionInfo.bpm);
     juce::ScopedNoDenormals noDenormals;
 
     const int numInputs = juce::jmin(getTotalNumInputChannels(), buffer.getNumChannels());

@@ -54,7 +54,8 @@ struct DelayTapSet
     the message thread, which hands it over, and stays silent until it
     arrives. A tap that is off keeps its frozen line while it holds sound, and
     gives the memory up, to be freed on the message thread, once it holds
-    only silence (after a reset, or when its repeats had died out).
+    only silence (after a reset, or when its repeats had died out); memory
+    that arrives for a tap switched off before it came goes back at once.
 
     Threads: processBlock on the audio thread (no locks, no allocation, no
     freeing); prepareToPlay and reset on a thread of the host's choice, never
@@ -68,7 +69,11 @@ public:
     ~AmbiDelayAudioProcessor() override;
 
     const juce::String getName() const override { return "ZuDelay"; }
-    ZU_HOST_FACING_DEFAULTS
+    ZU_HOST_FACING_DEFAULTS_BUT_THE_TAIL
+    /** How long the taps that are on ring on after the input stops: the
+        longest tapTailSeconds of their times and feedbacks, at the last known
+        tempo; infinite when one of them feeds back at 0 dB. Any thread. */
+    double getTailLengthSeconds() const override;
     bool isMidiEffect() const override { return false; }
 
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
@@ -106,8 +111,8 @@ public:
         while nothing processes. */
     bool holdsLine(int tap) const;
 
-    /** The tempo the taps follow, in bpm. */
-    double getTempoBpm() const noexcept { return positionInfo.bpm; }
+    /** The tempo the taps follow, in bpm. Any thread. */
+    double getTempoBpm() const noexcept { return tempoBpm.load(); }
 
     const int numTaps = zu::delay::numTaps;
     int maxOrder = 0;
@@ -161,6 +166,7 @@ private:
     DelayTapSet<double> doubleTaps;
 
     juce::AudioPlayHead::CurrentPositionInfo positionInfo;
+    std::atomic<double> tempoBpm{120.0}; // positionInfo.bpm, for other threads
     SyncedTapTimes syncedTapTimes;
     std::mutex publicationLock; // one publication at a time; never the audio thread
 

@@ -11,6 +11,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+#include <limits>
 #include <thread>
 
 namespace
@@ -405,6 +411,56 @@ TEST_F(DelayProcessor, ABypassedTapGivesUpItsLineOnlyWhenItHoldsNothingButSilenc
     EXPECT_TRUE(processor->holdsLine(0));
 }
 
+// Bytes the program holds on the heap now: the sanitizer's count in a
+// sanitizer build (its allocator is not the C library's), else the C
+// library's arena and mapped blocks.
+std::size_t liveHeapBytes()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+// A tap switched on asks the message thread for a line; switched off again
+// before the line arrives, it must send the line back to be freed, whether
+// the next block or a reset comes first, round after round.
+TEST_F(DelayProcessor, ALineThatArrivesForATapSwitchedOffAgainIsFreed)
+{
+    prepare();
+    run(silence(blockSize));
+    processor->serviceTapLines();
+    const std::size_t lineBytes = 64 * (10000 + blockSize) * sizeof(float);
+    const auto before = liveHeapBytes();
+
+    juce::MidiBuffer midi;
+    const auto block = [&]
+    {
+        auto buffer = silence(blockSize);
+        zu::testing::AllocationGuard guard;
+        processor->processBlock(buffer, midi);
+        EXPECT_EQ(guard.allocations(), 0u);
+    };
+    for (int round = 0; round < 4; ++round)
+    {
+        set("Delay3_bypass", 0.0f);
+        block(); // asks for a line
+        set("Delay3_bypass", 1.0f);
+        processor->serviceTapLines(); // makes it for a tap that is off
+        if (round % 2 == 0)
+            block();
+        else
+            processor->reset();
+        processor->serviceTapLines();
+        EXPECT_FALSE(processor->holdsLine(3)) << round;
+        const auto after = liveHeapBytes();
+        EXPECT_LT(after, before + lineBytes / 2)
+            << "round " << round << ": " << (double)(after - before) / (double)lineBytes << " lines kept";
+    }
+}
+
 // An offline render cannot wait for the message thread: every tap has its
 // line from the preparation, so a tap switched on mid-render plays the
 // echo of the very block it was switched on in.
@@ -557,6 +613,36 @@ TEST_F(DelayProcessor, ABypassedSynchronisedTapPublishesOnlyOnReset)
     processor->reset(); // with the tempo of the last block
     processor->publishSyncedTapTimes();
     EXPECT_EQ(value("Delay2_time"), 1000.0f);
+}
+
+// Hosts that stop calling a plug-in whose input is silent, and those that
+// render a region with its tail, read how long the taps that are on ring.
+TEST_F(DelayProcessor, ReportsTheTailOfTheTapsThatAreOnAsTheyChange)
+{
+    // Defaults: 50 ms at -60 dB, whose second repeat is the last within 60 dB.
+    EXPECT_DOUBLE_EQ(processor->getTailLengthSeconds(), 0.1);
+    set("Delay0_dBfeedback", -20.0f); // 4 repeats
+    EXPECT_DOUBLE_EQ(processor->getTailLengthSeconds(), 0.2);
+
+    set("Delay2_bypass", 0.0f);
+    set("Delay2_time", 300.0f);
+    set("Delay2_dBfeedback", -30.0f); // 3 repeats: the longest wins
+    EXPECT_DOUBLE_EQ(processor->getTailLengthSeconds(), 0.9);
+
+    syncTap(1, 12.0f); // one beat, -60 dB: 2 repeats, bypassed for now
+    prepare();
+    EXPECT_DOUBLE_EQ(processor->getTailLengthSeconds(), 0.9);
+    set("Delay1_bypass", 0.0f);
+    EXPECT_DOUBLE_EQ(processor->getTailLengthSeconds(), 1.0);
+    head.bpm = 60.0;
+    run(silence(blockSize));
+    EXPECT_DOUBLE_EQ(processor->getTailLengthSeconds(), 2.0);
+
+    set("Delay0_dBfeedback", 0.0f);
+    EXPECT_EQ(processor->getTailLengthSeconds(), std::numeric_limits<double>::infinity());
+    for (int tap = 0; tap < 5; ++tap)
+        set(tapParameterId(tap, "_bypass"), 1.0f);
+    EXPECT_EQ(processor->getTailLengthSeconds(), 0.0);
 }
 
 TEST_F(DelayProcessor, ResetEmptiesTheLinesAndIsSafeBeforePreparation)
