@@ -35,6 +35,19 @@ struct Buses final : juce::AudioProcessor
     void setStateInformation(const void*, int) override {}
 };
 
+// A bypass prepared for a processor of these buses and reporting a latency.
+struct Bypassed
+{
+    Bypassed(int inputs, int outputs, int latency, int maxLatency = 128) : processor(inputs, outputs)
+    {
+        bypass.prepare(processor, maxLatency);
+        bypass.report(processor, latency);
+    }
+
+    Buses processor;
+    zu::BypassDelay<float> bypass;
+};
+
 // Runs a signal through the bypass in blocks of `blockSize`; the blocks
 // before `bypassFrom` are active ones, fed and then overwritten as a
 // processor would (with zeros here).
@@ -45,7 +58,8 @@ juce::AudioBuffer<float> run(zu::BypassDelay<float>& bypass, const juce::AudioBu
     for (int start = 0; start < input.getNumSamples(); start += blockSize)
     {
         const int length = juce::jmin(blockSize, input.getNumSamples() - start);
-        juce::AudioBuffer<float> block(output.getArrayOfWritePointers(), output.getNumChannels(), start, length);
+        juce::AudioBuffer<float> block(output.getArrayOfWritePointers(), output.getNumChannels(), start,
+                                       length);
         zu::testing::AllocationGuard guard;
         if (start < bypassFrom)
         {
@@ -66,13 +80,10 @@ TEST(BypassDelay, ThePassingChannelsComeOutAsLateAsTheReportedLatency)
 
     for (const auto& [latency, blockSize] : {std::pair{0, 64}, {128, 64}, {128, 1}, {128, 333}, {37, 512}})
     {
-        Buses processor(4, 4);
-        zu::BypassDelay<float> bypass;
-        bypass.prepare(processor, 128);
-        bypass.report(processor, latency);
-        EXPECT_EQ(processor.getLatencySamples(), latency);
+        Bypassed square(4, 4, latency);
+        EXPECT_EQ(square.processor.getLatencySamples(), latency);
 
-        const auto output = run(bypass, input, blockSize);
+        const auto output = run(square.bypass, input, blockSize);
         for (int ch = 0; ch < 4; ++ch)
             for (int i = 0; i < input.getNumSamples(); ++i)
                 ASSERT_EQ(output.getSample(ch, i), i < latency ? 0.0f : input.getSample(ch, i - latency))
@@ -86,11 +97,8 @@ TEST(BypassDelay, ADecoderPassesItsFirstInputsAndAWiderOutputIsCleared)
     zu::testing::fillNoise(input, 0.5f, 4);
 
     // Six in, two out: channels 0 and 1 pass, the others are not outputs.
-    Buses decoder(6, 2);
-    zu::BypassDelay<float> narrow;
-    narrow.prepare(decoder, 128);
-    narrow.report(decoder, 128);
-    const auto decoded = run(narrow, input, 100);
+    Bypassed decoder(6, 2, 128);
+    const auto decoded = run(decoder.bypass, input, 100);
     for (int i = 0; i < 400; ++i)
     {
         ASSERT_EQ(decoded.getSample(1, i), i < 128 ? 0.0f : input.getSample(1, i - 128)) << i;
@@ -98,11 +106,8 @@ TEST(BypassDelay, ADecoderPassesItsFirstInputsAndAWiderOutputIsCleared)
     }
 
     // Two in, six out: the outputs without an input are silent.
-    Buses widening(2, 6);
-    zu::BypassDelay<float> wide;
-    wide.prepare(widening, 16);
-    wide.report(widening, 16);
-    const auto widened = run(wide, input, 100);
+    Bypassed widening(2, 6, 16, 16);
+    const auto widened = run(widening.bypass, input, 100);
     EXPECT_EQ(widened.getSample(0, 16), input.getSample(0, 0));
     for (int ch = 2; ch < 6; ++ch)
         EXPECT_EQ(widened.getMagnitude(ch, 0, 400), 0.0f) << ch;
@@ -112,21 +117,17 @@ TEST(BypassDelay, ABypassStartingMidStreamGoesOnFromTheInputBeforeIt)
 {
     juce::AudioBuffer<float> input(2, 2048);
     zu::testing::fillNoise(input, 0.5f, 5);
-    Buses processor(2, 2);
-    zu::BypassDelay<float> bypass;
-    bypass.prepare(processor, 128);
-    bypass.report(processor, 128);
-
-    const auto output = run(bypass, input, 64, 1024);
+    Bypassed stereo(2, 2, 128);
+    const auto output = run(stereo.bypass, input, 64, 1024);
     for (int i = 1024; i < 2048; ++i)
         ASSERT_EQ(output.getSample(0, i), input.getSample(0, i - 128)) << i;
 
     // A latency reported while bypassed takes effect at the next block.
-    bypass.report(processor, 0);
+    stereo.bypass.report(stereo.processor, 0);
     juce::AudioBuffer<float> block(2, 64);
     zu::testing::fillNoise(block, 0.5f, 6);
     auto passed = block;
-    bypass.process(passed);
+    stereo.bypass.process(passed);
     EXPECT_EQ(passed.getSample(0, 10), block.getSample(0, 10));
 }
 

@@ -30,7 +30,8 @@ public:
         `maxLatency` samples; the reported latency is kept. */
     void prepare(const juce::AudioProcessor& processor, int maxLatency)
     {
-        passChannels = juce::jmin(processor.getMainBusNumInputChannels(), processor.getTotalNumOutputChannels());
+        passChannels =
+            juce::jmin(processor.getMainBusNumInputChannels(), processor.getTotalNumOutputChannels());
         clearFrom = processor.getMainBusNumInputChannels();
         clearTo = processor.getTotalNumOutputChannels();
         ringLength = juce::jmax(0, maxLatency) + 1;

@@ -1,5 +1,5 @@
-#include "delay/TapDelayLine.h"
 #include "delay/TapTail.h"
+#include "delay/TapDelayLine.h"
 
 #include <gtest/gtest.h>
 
