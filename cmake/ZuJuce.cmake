@@ -6,19 +6,35 @@ include(FetchContent)
 include(ZuVendor)
 
 set(ZU_JUCE_VERSION 7.0.9)
+
+# Small patches to JUCE where it breaks a rule of the family's (each file
+# says why), applied to the fetched sources; JUCE itself is not forked.
+set(ZU_JUCE_PATCHES "${CMAKE_CURRENT_LIST_DIR}/patches/juce-audio-buffer-channel-space.patch")
+# The patches' hash is part of the command, so that a changed patch is applied again.
+set(patches_hash "")
+foreach(patch IN LISTS ZU_JUCE_PATCHES)
+    file(SHA256 "${patch}" hash)
+    string(APPEND patches_hash ${hash})
+endforeach()
+string(SHA256 patches_hash "${patches_hash}")
+set(juce_patch PATCH_COMMAND "${CMAKE_COMMAND}" -DSOURCE_DIR=<SOURCE_DIR> -DPATCHES_HASH=${patches_hash}
+    -P "${CMAKE_CURRENT_LIST_DIR}/ZuApplyPatches.cmake" ${ZU_JUCE_PATCHES})
+
 zu_find_vendor_archive(JUCE-${ZU_JUCE_VERSION}.tar.xz juce_archive)
 if(juce_archive)
     message(STATUS "JUCE ${ZU_JUCE_VERSION} from ${juce_archive}")
     FetchContent_Declare(juce
         URL "${juce_archive}"
         URL_HASH SHA256=8b27af34be805516e3bd622afb9e5085572e9f78279c4dc596e82ff75561fc75
-        DOWNLOAD_EXTRACT_TIMESTAMP TRUE)
+        DOWNLOAD_EXTRACT_TIMESTAMP TRUE
+        ${juce_patch})
 else()
     message(STATUS "JUCE ${ZU_JUCE_VERSION} from the JUCE repository")
     FetchContent_Declare(juce
         GIT_REPOSITORY https://github.com/juce-framework/JUCE.git
         GIT_TAG ${ZU_JUCE_VERSION}
-        GIT_SHALLOW TRUE)
+        GIT_SHALLOW TRUE
+        ${juce_patch})
 endif()
 
 # JUCE builds its helper tool at configure time in a build of its own; let

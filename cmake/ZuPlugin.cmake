@@ -66,6 +66,13 @@ function(zu_add_plugin target)
         add_test(NAME vst3host.${ARG_NAME}
             COMMAND zu_vst3_host "${bundle}" --name "${ARG_NAME}" ${ARG_HOST_TEST_ARGS})
         set_tests_properties(vst3host.${ARG_NAME} PROPERTIES TIMEOUT 300)
+        if(ZU_SANITIZERS)
+            # JUCE in the module loads libX11 by name and unloads it with the
+            # module, taking the names of what X11 still holds at exit with
+            # it; loaded ahead, it stays, and its own leaks are suppressed.
+            set_tests_properties(vst3host.${ARG_NAME} PROPERTIES
+                ENVIRONMENT "LD_PRELOAD=${ZU_SANITIZER_RUNTIME_PATH}:libX11.so.6")
+        endif()
         # Steinberg's conformance suite, extensive mode: it fails on any
         # failed test of its own.
         add_dependencies(${target}_VST3 vst3_validator)
@@ -73,6 +80,12 @@ function(zu_add_plugin target)
         # A healthy module passes in seconds; one at a time, as ZuDelay prepares
         # a line of over 3 GB at the validator's highest rate.
         set_tests_properties(vst3validator.${ARG_NAME} PROPERTIES TIMEOUT 120 RESOURCE_LOCK vst3validator)
+        if(ZU_SANITIZERS)
+            # The validator is built without sanitizers: the module's runtime
+            # is preloaded into it.
+            set_tests_properties(vst3validator.${ARG_NAME} PROPERTIES TIMEOUT 600
+                ENVIRONMENT "LD_PRELOAD=${ZU_SANITIZER_RUNTIME_PATH};${ZU_SANITIZER_OPTIONS}")
+        endif()
     endif()
 
     if(NOT ARG_TEST_ONLY)
@@ -86,7 +99,3 @@ endfunction()
 # The warnings every target of the project's own is built with.
 add_library(zu_warnings INTERFACE)
 target_compile_options(zu_warnings INTERFACE -Wall -Wextra -Wshadow -Wno-unused-parameter)
-if(ZU_SANITIZE)
-    target_compile_options(zu_warnings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
-    target_link_options(zu_warnings INTERFACE -fsanitize=address,undefined)
-endif()

@@ -22,7 +22,7 @@ void SpectrumAnalyser::reset()
     fifoIndex = 0;
     frameReady.store(false);
     fifo.fill(0.0f);
-    fftData.fill(0.0f);
+    std::fill(frame.data(), frame.data() + frame.size(), 0.0f);
     smoothedDb.fill(-100.0f);
 }
 
@@ -50,8 +50,7 @@ void SpectrumAnalyser::pushSamples(const juce::AudioBuffer<float>& buffer) noexc
         {
             if (!frameReady.load(std::memory_order_acquire))
             {
-                std::fill(fftData.begin(), fftData.end(), 0.0f);
-                std::copy(fifo.begin(), fifo.end(), fftData.begin());
+                std::copy(fifo.begin(), fifo.end(), frame.data());
                 frameReady.store(true, std::memory_order_release);
             }
             fifoIndex = 0;
@@ -62,14 +61,17 @@ void SpectrumAnalyser::pushSamples(const juce::AudioBuffer<float>& buffer) noexc
 
 void SpectrumAnalyser::computeSpectrum()
 {
-    window.multiplyWithWindowingTable(fftData.data(), (size_t)fftSize);
-    fft.performFrequencyOnlyForwardTransform(fftData.data(), false);
+    window.multiplyWithWindowingTable(frame.data(), (size_t)fftSize);
+    fft.forward(frame.data(), bins.data());
 
     const float reference = juce::Decibels::gainToDecibels((float)fftSize);
     const float a = smoothingCoefficient;
     for (size_t k = 0; k < (size_t)fftSize; ++k)
     {
-        const float db = juce::Decibels::gainToDecibels(fftData[k] * 2.0f) - reference;
+        // A real frame's spectrum mirrors about half the size.
+        const size_t bin = k <= (size_t)fftSize / 2 ? k : (size_t)fftSize - k;
+        const float magnitude = std::hypot(bins.data()[2 * bin], bins.data()[2 * bin + 1]);
+        const float db = juce::Decibels::gainToDecibels(magnitude * 2.0f) - reference;
         spectrumDb[k] = a * db + (1.0f - a) * smoothedDb[k];
     }
     smoothedDb = spectrumDb;

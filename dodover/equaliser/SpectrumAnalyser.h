@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zu/RealFft.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -16,8 +18,9 @@ namespace zu::equaliser
     thread, after seeing `frameReady` set (acquire), windows the frame
     (Blackman-Harris), runs a 1024-point FFT, converts to dB relative to a
     full-scale sine on a bin centre (0 dB; silence -160.2 dB) and smooths the
-    result over time; takeFrame() does that and releases the frame. prepare()
-    and reset() run only while the audio thread does not process. */
+    result over time; takeFrame() does that and releases the frame, with no
+    heap call (FFTW out of place on arrays made here). prepare() and reset()
+    run only while the audio thread does not process. */
 class SpectrumAnalyser
 {
 public:
@@ -56,11 +59,12 @@ public:
 private:
     void updateSmoothingCoefficient();
 
-    juce::dsp::FFT fft{fftOrder};
+    RealFft fft{fftSize};
     juce::dsp::WindowingFunction<float> window{(size_t)fftSize,
                                                juce::dsp::WindowingFunction<float>::blackmanHarris};
     std::array<float, fftSize> fifo{};
-    std::array<float, 2 * fftSize> fftData{};
+    AlignedFloats frame{(size_t)fftSize};
+    AlignedFloats bins{alignedSpectrumFloats((size_t)fftSize / 2 + 1)};
     int fifoIndex = 0;
     std::atomic<bool> frameReady{false};
     std::array<float, fftSize> spectrumDb{};

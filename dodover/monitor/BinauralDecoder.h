@@ -1,7 +1,7 @@
 #pragma once
 
 #include "monitor/BinauralFilters.h"
-#include "monitor/RealFft.h"
+#include "zu/RealFft.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/RealFft.h"
+#include "zu/RealFft.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

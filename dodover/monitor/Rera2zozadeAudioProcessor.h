@@ -138,9 +138,8 @@ private:
 
     juce::AudioBuffer<float> workBuffer, quadratureWork;
 
-    juce::dsp::ConvolutionMessageQueue convolutionQueue;
     UhjAllpassNetwork allpassNetwork;
-    UhjFirPhaseShifter firShifter{convolutionQueue};
+    UhjFirPhaseShifter firShifter;
     // Room for the whole past of the longest set a user can convert.
     BinauralDecoder binauralDecoder{HrtfStorage::maximumFrames};
 

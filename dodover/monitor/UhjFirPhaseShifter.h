@@ -1,9 +1,10 @@
 #pragma once
 
+#include "monitor/SparseFir.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
-#include <memory>
 
 namespace zu::monitor
 {
@@ -15,22 +16,17 @@ namespace zu::monitor
     in-phase ones by 90 degrees, as the IIR network's do: the embedded
     transformer lags its delay by 90 degrees and is loaded negated.
 
-    Uses the framework's zero-latency convolution, prepared for a fixed
-    partition of `partitionSize` samples whatever block size the host
-    announces, so a call costs in proportion to its samples; longer calls are
-    cut into partitions. The taps are the same at every rate and play at the
-    processing rate, unresampled. prepare() loads the responses before it
-    prepares, so the first block already runs on them. prepare() and reset()
-    on the preparing thread, process() on the audio thread, never at once. */
+    The responses run in direct form (SparseFir): the delay is one tap, the
+    transformer its taps, with no latency of their own and nothing allocated
+    or transformed per call, whatever the call's length. The taps are the
+    same at every rate and play at the processing rate, unresampled.
+    prepare() and reset() on the preparing thread, process() on the audio
+    thread, never at once. */
 class UhjFirPhaseShifter
 {
 public:
-    static constexpr int partitionSize = 64;
-
-    explicit UhjFirPhaseShifter(juce::dsp::ConvolutionMessageQueue& queue);
-
     /** Loads the delay and the Hilbert transformer (one channel each) into
-        every convolver and prepares them for spec.sampleRate. */
+        every filter and clears their histories. */
     void prepare(const juce::dsp::ProcessSpec& spec, const juce::AudioBuffer<float>& delay,
                  const juce::AudioBuffer<float>& hilbert);
 
@@ -42,8 +38,8 @@ public:
     void process(juce::AudioBuffer<float>& inPhase, juce::AudioBuffer<float>& quadrature, int numSamples);
 
 private:
-    std::array<std::unique_ptr<juce::dsp::Convolution>, 3> delayConvolvers;   // W, Y, X
-    std::array<std::unique_ptr<juce::dsp::Convolution>, 2> hilbertConvolvers; // W, X
+    std::array<SparseFir, 3> delayFilters;   // W, Y, X
+    std::array<SparseFir, 2> hilbertFilters; // W, X
 };
 
 } // namespace zu::monitor

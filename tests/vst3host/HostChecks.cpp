@@ -9,8 +9,6 @@
 
 namespace zu::host
 {
-namespace
-{
 
 juce::Array<float> parameterValues(juce::AudioPluginInstance& plugin)
 {
@@ -20,13 +18,14 @@ juce::Array<float> parameterValues(juce::AudioPluginInstance& plugin)
     return values;
 }
 
-// The wrapper adds a bypass parameter of its own; the state checks leave it
-// wherever their random values put it.
 void processUnbypassed(juce::AudioPluginInstance& plugin)
 {
     if (auto* bypass = plugin.getBypassParameter())
         bypass->setValueNotifyingHost(0.0f);
 }
+
+namespace
+{
 
 juce::String describe(const juce::Array<int>& channels)
 {
@@ -243,9 +242,6 @@ void checkProcessing(juce::AudioPluginInstance& plugin, const Expectations& expe
     plugin.releaseResources();
 }
 
-namespace
-{
-
 // Sets each named parameter from its value text, as a host's generic editor
 // would. Returns the names it could not find.
 juce::StringArray applyParameterTexts(juce::AudioPluginInstance& plugin, const juce::StringPairArray& texts)
@@ -274,6 +270,9 @@ void restoreParameterValues(juce::AudioPluginInstance& plugin, const juce::Array
     for (int i = 0; i < parameters.size() && i < values.size(); ++i)
         parameters[i]->setValueNotifyingHost(values[i]);
 }
+
+namespace
+{
 
 // Runs `input` through the plug-in in blocks; the result has the plug-in's
 // output channels.

@@ -38,6 +38,9 @@ struct Expectations
     juce::StringPairArray passThrough; // parameter name -> value text
     juce::StringPairArray latent;      // parameter name -> value text giving latentSamples of latency
     int latentSamples = 0;
+    // Settings (parameter name -> value text) in which process is counted
+    // for heap calls, beside the defaults.
+    juce::Array<juce::StringPairArray> heapCallSettings;
     double sampleRate = 48000.0;
     int maximumBlockSize = 512;
 };
@@ -53,6 +56,18 @@ private:
     int failed = 0;
 };
 
+/** Every parameter's normalised value, in the host's order. */
+juce::Array<float> parameterValues(juce::AudioPluginInstance&);
+void restoreParameterValues(juce::AudioPluginInstance&, const juce::Array<float>& values);
+
+/** Sets each named parameter from its value text, as a host's generic
+    editor would; returns the names it could not find. */
+juce::StringArray applyParameterTexts(juce::AudioPluginInstance&, const juce::StringPairArray& texts);
+
+/** The wrapper adds a bypass parameter of its own; the state checks leave it
+    wherever their random values put it. */
+void processUnbypassed(juce::AudioPluginInstance&);
+
 void checkDescription(const juce::PluginDescription&, const Expectations&, Report&);
 void checkIdentity(juce::AudioPluginInstance&, const Expectations&, Report&);
 void checkBuses(juce::AudioPluginInstance&, const Expectations&, Report&);
@@ -61,6 +76,7 @@ void checkForeignStateIgnored(juce::AudioPluginInstance&, Report&);
 void checkProcessing(juce::AudioPluginInstance&, const Expectations&, Report&);
 void checkChannelsKeepTheirIndex(juce::AudioPluginInstance&, const Expectations&, Report&);
 void checkBypassKeepsTheLatency(juce::AudioPluginInstance&, const Expectations&, Report&);
+void checkNoHeapCallsInProcess(juce::AudioPluginInstance&, const Expectations&, Report&);
 void checkLayoutProposals(juce::AudioPluginInstance&, const Expectations&, Report&);
 void checkEditor(juce::AudioPluginInstance&, const Expectations&, Report&);
 

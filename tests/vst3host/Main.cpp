@@ -19,10 +19,12 @@
 //   --editor-size <WxH>      size the editor opens at
 //   --no-editor              skip opening the editor (needs an X display)
 //   --no-layout-proposals    skip proposing bus layouts
-//   --pass-through <n=t;...> parameters (by name, value text) under which
+//   --pass-through <n=t,...> parameters (by name, value text) under which
 //                            every channel comes out as it went in
+//   --heap-setting <n=t,...> a setting in which process must make no heap
+//                            call, beside the defaults (may be repeated)
 //   --common-filter          instead, every channel goes through one filter
-//   --latent <n=t;...>       parameters (by name, value text) under which the
+//   --latent <n=t,...>       parameters (by name, value text) under which the
 //   --latent-samples <n>     module reports this latency, bypassed or not
 //   --binaural               instead, a binaural decoder (stereo output)
 
@@ -32,6 +34,16 @@
 
 namespace
 {
+
+juce::StringPairArray parseParameterTexts(const juce::String& text)
+{
+    juce::StringPairArray texts;
+    for (const auto& pair : juce::StringArray::fromTokens(text, ";,", ""))
+        if (pair.contains("="))
+            texts.set(pair.upToFirstOccurrenceOf("=", false, false).trim(),
+                      pair.fromFirstOccurrenceOf("=", false, false).trim());
+    return texts;
+}
 
 juce::Array<int> parseChannels(const juce::String& text)
 {
@@ -80,14 +92,12 @@ bool parseArguments(const juce::StringArray& args, juce::String& bundle, zu::hos
             expected.openEditor = false;
         else if (arg == "--no-layout-proposals")
             expected.proposeLayouts = false;
-        else if (arg == "--pass-through" || arg == "--latent")
-        {
-            auto& settings = arg == "--latent" ? expected.latent : expected.passThrough;
-            for (const auto& pair : juce::StringArray::fromTokens(next(), ";", ""))
-                if (pair.contains("="))
-                    settings.set(pair.upToFirstOccurrenceOf("=", false, false).trim(),
-                                 pair.fromFirstOccurrenceOf("=", false, false).trim());
-        }
+        else if (arg == "--pass-through")
+            expected.passThrough = parseParameterTexts(next());
+        else if (arg == "--heap-setting")
+            expected.heapCallSettings.add(parseParameterTexts(next()));
+        else if (arg == "--latent")
+            expected.latent = parseParameterTexts(next());
         else if (arg == "--latent-samples")
             expected.latentSamples = next().getIntValue();
         else if (arg == "--common-filter")
@@ -144,6 +154,7 @@ int runChecks(const juce::StringArray& args)
     zu::host::checkProcessing(*plugin, expected, report);
     zu::host::checkChannelsKeepTheirIndex(*plugin, expected, report);
     zu::host::checkBypassKeepsTheLatency(*plugin, expected, report);
+    zu::host::checkNoHeapCallsInProcess(*plugin, expected, report);
     if (expected.proposeLayouts)
         zu::host::checkLayoutProposals(*plugin, expected, report);
     if (expected.openEditor)

@@ -1,7 +1,10 @@
 #include "equaliser/SpectrumAnalyser.h"
+#include "zu/testing/AllocationGuard.h"
 #include "zu/testing/Signals.h"
 
 #include <gtest/gtest.h>
+
+#include <malloc.h>
 
 namespace
 {
@@ -36,10 +39,41 @@ juce::AudioBuffer<float> binCentredSine(int bin, float amplitude)
     return frame;
 }
 
-TEST(SpectrumAnalyser, TheFrameworksFftRunsOnFftw)
+TEST(SpectrumAnalyser, TakingAFrameMakesNoHeapCall)
 {
-    juce::DynamicLibrary fftw;
-    EXPECT_TRUE(fftw.open("libfftw3f.so"));
+    SpectrumAnalyser analyser(rate);
+    juce::AudioBuffer<float> block(1, size + 1);
+    zu::testing::fillNoise(block, 0.5f, 4);
+    std::vector<float> spectrum((size_t)size);
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        analyser.pushSamples(block);
+        zu::testing::AllocationGuard guard;
+        ASSERT_TRUE(analyser.takeFrame(spectrum.data()));
+        EXPECT_EQ(guard.heapCalls(), 0u) << frame;
+    }
+}
+
+// An editor's analysers come and go with the module loaded; FFTW and its
+// planner stay, so nothing is left behind each time.
+TEST(SpectrumAnalyser, AnalysersThatComeAndGoLeaveNoMemoryBehind)
+{
+    const auto cycle = []
+    {
+        auto analyser = std::make_unique<SpectrumAnalyser>(rate);
+        auto frameworkFft = std::make_unique<juce::dsp::FFT>(10);
+        juce::AudioBuffer<float> block(1, size + 1);
+        zu::testing::fillNoise(block, 0.5f, 4);
+        std::vector<float> spectrum((size_t)size);
+        analyser->pushSamples(block);
+        analyser->takeFrame(spectrum.data());
+    };
+    for (int i = 0; i < 3; ++i)
+        cycle();
+    const auto before = mallinfo2().uordblks;
+    for (int i = 0; i < 20; ++i)
+        cycle();
+    EXPECT_LT((long)mallinfo2().uordblks - (long)before, 20000L);
 }
 
 TEST(SpectrumAnalyser, ReadsAFullScaleSineOnABinCentreAsZeroDecibels)

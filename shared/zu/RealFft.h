@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <memory>
 
-namespace zu::monitor
+namespace zu
 {
 
 /** Floats aligned as FFTW's SIMD transforms want them (and to a 64-byte
@@ -72,4 +72,4 @@ private:
     void* inversePlan = nullptr;
 };
 
-} // namespace zu::monitor
+} // namespace zu

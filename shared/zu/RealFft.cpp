@@ -1,11 +1,11 @@
-#include "monitor/RealFft.h"
+#include "zu/RealFft.h"
 
 #include <fftw3.h>
 
 #include <algorithm>
 #include <mutex>
 
-namespace zu::monitor
+namespace zu
 {
 
 AlignedFloats::AlignedFloats(std::size_t n)
@@ -48,4 +48,4 @@ void RealFft::inverse(float* bins, float* time) const noexcept
     fftwf_execute_dft_c2r(static_cast<fftwf_plan>(inversePlan), reinterpret_cast<fftwf_complex*>(bins), time);
 }
 
-} // namespace zu::monitor
+} // namespace zu
