@@ -53,8 +53,12 @@ void Rera2zozadeAudioProcessor::applyLatencyRule(int method)
 
 void Rera2zozadeAudioProcessor::announceLatency()
 {
-    // Notifies the host only when the value changes.
-    bypassDelay.report(*this, requiredLatency.load());
+    // The host hears only of a change, and the processor's latency, which
+    // the host reads on its own thread, is not touched otherwise.
+    const std::lock_guard<std::mutex> lock(announceLock);
+    const int latency = requiredLatency.load();
+    if (latency != bypassDelay.getLatency())
+        bypassDelay.report(*this, latency);
 }
 
 // The method of this block, published for the editor; a change of method
@@ -110,6 +114,9 @@ void Rera2zozadeAudioProcessor::prepareToPlay(double sampleRate, int samplesPerB
     bypassDelay.prepare(*this, firUhjLatencySamples);
 
     reset();
+    // Hosts read the latency right after preparing, on their own thread:
+    // it is told here rather than left to the timer.
+    announceLatency();
 }
 
 void Rera2zozadeAudioProcessor::reset()

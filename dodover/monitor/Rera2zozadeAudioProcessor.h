@@ -11,6 +11,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace zu::monitor
 {
@@ -80,7 +81,8 @@ public:
     void serviceHrtfReload();
 
     /** Reports the latency the current method requires to the host when it
-        changed. Called by the processor's timer on the message thread. */
+        changed. Called by the processor's timer on the message thread and
+        by prepareToPlay; never the audio thread. */
     void announceLatency();
 
     /** What the processor's timer does on the message thread: announceLatency,
@@ -151,6 +153,7 @@ private:
     std::atomic<int> reloadRequests{0};
 
     std::atomic<int> requiredLatency{0}; // set by the audio thread, announced by the timer
+    std::mutex announceLock;             // one announcement at a time; never the audio thread
     BypassDelay<float> bypassDelay;      // delays by what announceLatency last reported
 
     struct ServiceTimer final : juce::Timer

@@ -19,8 +19,9 @@ namespace zu
     method switch changes it. Active blocks go through feed(), so a bypass
     that starts mid-stream goes on from the input that came before.
 
-    prepare() while the host does not process (it allocates); report() on
-    the message thread; feed() and process() on the audio thread, neither
+    prepare() while the host does not process (it allocates); report() where
+    a processor may tell the host (the message thread, or its preparation),
+    one call at a time; feed() and process() on the audio thread, neither
     allocating nor locking. */
 template <typename SampleType>
 class BypassDelay
@@ -48,7 +49,7 @@ public:
     }
 
     /** Reports the processor's latency to the host (which hears of a change
-        only) and delays the bypassed output by it. Message thread. */
+        only) and delays the bypassed output by it. Never the audio thread. */
     void report(juce::AudioProcessor& processor, int samples)
     {
         latency.store(juce::jmax(0, samples));
