@@ -63,7 +63,6 @@ AmbiDelayAudioProcessor::AmbiDelayAudioProcessor()
     }
 
     startTimer(serviceIntervalMs);
-    publisher.startTimer(publicationIntervalMs);
     isReaperHost = currentHost().isReaper();
 }
 
@@ -91,6 +90,14 @@ void AmbiDelayAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlo
     }
 
     reset();
+    publisher.startTimer(publicationIntervalMs);
+}
+
+void AmbiDelayAudioProcessor::releaseResources()
+{
+    // A host releases before it lets the edit controller go: no parameter
+    // change may be on its way to the controller then.
+    publisher.stopTimer();
 }
 
 template <typename T>

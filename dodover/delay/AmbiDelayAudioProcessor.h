@@ -69,11 +69,13 @@ public:
     ~AmbiDelayAudioProcessor() override;
 
     const juce::String getName() const override { return "ZuDelay"; }
-    ZU_HOST_FACING_DEFAULTS_BUT_THE_TAIL
+    ZU_HOST_FACING_ANSWERS
     /** How long the taps that are on ring on after the input stops: the
         longest tapTailSeconds of their times and feedbacks, at the last known
         tempo; infinite when one of them feeds back at 0 dB. Any thread. */
     double getTailLengthSeconds() const override;
+    /** Stops the publishing thread until the next preparation. */
+    void releaseResources() override;
     bool isMidiEffect() const override { return false; }
 
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
@@ -93,8 +95,9 @@ public:
 
     /** Sets the time parameters to the synchronised times handed over since
         the last call. Any thread but the audio thread, one at a time: the
-        processor's publishing thread calls it. Not the message thread, as a
-        rule: a Linux host that gives the plug-in no run loop calls the edit
+        processor's publishing thread calls it, from preparation to release
+        (as host automation comes). Not the message thread, as a rule: a
+        Linux host that gives the plug-in no run loop calls the edit
         controller on a thread of its own while JUCE runs the plug-in's
         message thread itself, so a change made there would call the host
         back beside it; made elsewhere, JUCE's wrapper hands it to the host

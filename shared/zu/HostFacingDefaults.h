@@ -1,17 +1,20 @@
 #pragma once
 
 /** The answers every processor of the family gives the host alike: no MIDI,
-    no tail, one program named "Default", an editor. Expands inside the processor's
-    class body (public section), next to its own getName and createEditor. */
+    no tail, one program named "Default", an editor, nothing to release.
+    Expands inside the processor's class body (public section), next to its
+    own getName and createEditor. */
 #define ZU_HOST_FACING_DEFAULTS                                                                              \
-    ZU_HOST_FACING_DEFAULTS_BUT_THE_TAIL                                                                     \
+    ZU_HOST_FACING_ANSWERS                                                                                   \
     double getTailLengthSeconds() const override                                                             \
     {                                                                                                        \
         return 0.0;                                                                                          \
-    }
+    }                                                                                                        \
+    void releaseResources() override {}
 
-/** The same for a processor that reports a tail of its own. */
-#define ZU_HOST_FACING_DEFAULTS_BUT_THE_TAIL                                                                 \
+/** The part of it that holds for every processor, one with a tail or
+    resources to release of its own included. */
+#define ZU_HOST_FACING_ANSWERS                                                                               \
     bool acceptsMidi() const override                                                                        \
     {                                                                                                        \
         return false;                                                                                        \
@@ -34,7 +37,6 @@
         return "Default";                                                                                    \
     }                                                                                                        \
     void changeProgramName(int, const juce::String&) override {}                                             \
-    void releaseResources() override {}                                                                      \
     bool hasEditor() const override                                                                          \
     {                                                                                                        \
         return true;                                                                                         \
