@@ -1,7 +1,9 @@
 #include "delay/AmbiDelayAudioProcessor.h"
 
+#include "delay/TapTail.h"
 #include "delay/editor/AmbiDelayAudioProcessorEditor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zu::delay
@@ -9,8 +11,10 @@ namespace zu::delay
 namespace
 {
 
-// How often synchronised tap times reach the parameters.
+// How often synchronised tap times reach the parameters, and the message
+// thread serves the lines.
 constexpr int publicationIntervalMs = 50;
+constexpr int serviceIntervalMs = 50;
 
 } // namespace
 
@@ -58,12 +62,13 @@ AmbiDelayAudioProcessor::AmbiDelayAudioProcessor()
         p.bypass = raw("_bypass");
     }
 
-    startTimer(publicationIntervalMs);
+    startTimer(serviceIntervalMs);
     isReaperHost = currentHost().isReaper();
 }
 
 AmbiDelayAudioProcessor::~AmbiDelayAudioProcessor()
 {
+    publisher.stopTimer();
     stopTimer();
 }
 
@@ -85,6 +90,14 @@ void AmbiDelayAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlo
     }
 
     reset();
+    publisher.startTimer(publicationIntervalMs);
+}
+
+void AmbiDelayAudioProcessor::releaseResources()
+{
+    // A host releases before it lets the edit controller go: no parameter
+    // change may be on its way to the controller then.
+    publisher.stopTimer();
 }
 
 template <typename T>
@@ -189,9 +202,26 @@ float AmbiDelayAudioProcessor::updateTapTime(int tap)
     return time;
 }
 
+double AmbiDelayAudioProcessor::getTailLengthSeconds() const
+{
+    double longest = 0.0;
+    for (int tap = 0; tap < numTaps; ++tap)
+    {
+        if (!isTapOn(tap))
+            continue;
+        const auto& p = tapParameters[(size_t)tap];
+        const float time = (int)p.sync->load() == 0
+                               ? limitTapTimeMs(p.time->load())
+                               : syncedTimeMs((int)p.syncFactor->load(), tempoBpm.load());
+        longest = std::max(longest, tapTailSeconds(time, p.feedbackDb->load()));
+    }
+    return longest;
+}
+
 void AmbiDelayAudioProcessor::publishSyncedTapTimes()
 {
-    syncedTapTimes.writeInto(parameters, numTaps);
+    const std::lock_guard<std::mutex> lock(publicationLock);
+    syncedTapTimes.applyTo(parameters, numTaps);
 }
 
 void AmbiDelayAudioProcessor::serviceTapLines()
@@ -213,7 +243,6 @@ bool AmbiDelayAudioProcessor::holdsLine(int tap) const
 
 void AmbiDelayAudioProcessor::timerCallback()
 {
-    publishSyncedTapTimes();
     serviceTapLines();
 }
 
@@ -253,8 +282,15 @@ void AmbiDelayAudioProcessor::giveUpSilentLine(DelayTapSet<T>& taps, int tap)
 {
     auto& line = *taps.delayLines[tap];
     auto& mailbox = taps.mailboxes[(size_t)tap];
-    if (line.hasMemory() && line.holdsOnlySilence() && mailbox.canRetire() && !needsLineNow(tap))
-        mailbox.retire(line.releaseMemory());
+    if (needsLineNow(tap) || !mailbox.canRetire())
+        return;
+    if (line.hasMemory())
+    {
+        if (line.holdsOnlySilence())
+            mailbox.retire(line.releaseMemory());
+    }
+    else if (auto memory = mailbox.collect())
+        mailbox.retire(std::move(memory)); // asked for while on, delivered once off
 }
 
 void AmbiDelayAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -271,6 +307,7 @@ template <typename T>
 void AmbiDelayAudioProcessor::processTaps(DelayTapSet<T>& taps, juce::AudioBuffer<T>& buffer)
 {
     readTempo(getPlayHead(), positionInfo);
+    tempoBpm.store(positionInfo.bpm);
     juce::ScopedNoDenormals noDenormals;
 
     const int numInputs = juce::jmin(getTotalNumInputChannels(), buffer.getNumChannels());

@@ -9,6 +9,7 @@
 #include "rotator/engine/AmbiRotator.h"
 
 #include <array>
+#include <mutex>
 
 namespace zu::delay
 {
@@ -44,7 +45,8 @@ struct DelayTapSet
     + wet x the sum of the active taps, on the channels of the detected order.
 
     Tap times are free (ms) or follow the host's tempo; synchronised times are
-    handed to the message thread, which writes them into the time parameters.
+    handed to a publishing thread of the processor, which sets the time
+    parameters (see publishSyncedTapTimes).
 
     A tap's line holds memory ((maxOrder+1)^2 channels x (10 s + one block))
     from the first time the tap is on: preparation gives it to the taps that
@@ -52,13 +54,14 @@ struct DelayTapSet
     the message thread, which hands it over, and stays silent until it
     arrives. A tap that is off keeps its frozen line while it holds sound, and
     gives the memory up, to be freed on the message thread, once it holds
-    only silence (after a reset, or when its repeats had died out).
+    only silence (after a reset, or when its repeats had died out); memory
+    that arrives for a tap switched off before it came goes back at once.
 
     Threads: processBlock on the audio thread (no locks, no allocation, no
     freeing); prepareToPlay and reset on a thread of the host's choice, never
     during processing: preparation builds the lines, reset empties them in
-    constant time; the timer on the message thread publishes synchronised
-    times and makes and frees the lines' memory. */
+    constant time; the timer on the message thread makes and frees the lines'
+    memory; the publishing thread sets synchronised times. */
 class AmbiDelayAudioProcessor final : public juce::AudioProcessor, private juce::Timer
 {
 public:
@@ -66,7 +69,13 @@ public:
     ~AmbiDelayAudioProcessor() override;
 
     const juce::String getName() const override { return "ZuDelay"; }
-    ZU_HOST_FACING_DEFAULTS
+    ZU_HOST_FACING_ANSWERS
+    /** How long the taps that are on ring on after the input stops: the
+        longest tapTailSeconds of their times and feedbacks, at the last known
+        tempo; infinite when one of them feeds back at 0 dB. Any thread. */
+    double getTailLengthSeconds() const override;
+    /** Stops the publishing thread until the next preparation. */
+    void releaseResources() override;
     bool isMidiEffect() const override { return false; }
 
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
@@ -84,8 +93,16 @@ public:
         or the thread of reset. */
     float updateTapTime(int tap);
 
-    /** Writes the synchronised times handed over since the last call into the
-        time parameters. Message thread (the processor's timer calls it). */
+    /** Sets the time parameters to the synchronised times handed over since
+        the last call. Any thread but the audio thread, one at a time: the
+        processor's publishing thread calls it, from preparation to release
+        (as host automation comes). Not the message thread, as a rule: a
+        Linux host that gives the plug-in no run loop calls the edit
+        controller on a thread of its own while JUCE runs the plug-in's
+        message thread itself, so a change made there would call the host
+        back beside it; made elsewhere, JUCE's wrapper hands it to the host
+        through the processor's output parameter changes. The store still
+        writes its tree on the message thread only. */
     void publishSyncedTapTimes();
 
     /** Gives each tap that asked for a line its memory and frees the memory
@@ -97,8 +114,8 @@ public:
         while nothing processes. */
     bool holdsLine(int tap) const;
 
-    /** The tempo the taps follow, in bpm. */
-    double getTempoBpm() const noexcept { return positionInfo.bpm; }
+    /** The tempo the taps follow, in bpm. Any thread. */
+    double getTempoBpm() const noexcept { return tempoBpm.load(); }
 
     const int numTaps = zu::delay::numTaps;
     int maxOrder = 0;
@@ -152,7 +169,18 @@ private:
     DelayTapSet<double> doubleTaps;
 
     juce::AudioPlayHead::CurrentPositionInfo positionInfo;
+    std::atomic<double> tempoBpm{120.0}; // positionInfo.bpm, for other threads
     SyncedTapTimes syncedTapTimes;
+    std::mutex publicationLock; // one publication at a time; never the audio thread
+
+    struct Publisher final : juce::HighResolutionTimer
+    {
+        explicit Publisher(AmbiDelayAudioProcessor& p) : processor(p) {}
+        ~Publisher() override { stopTimer(); }
+        void hiResTimerCallback() override { processor.publishSyncedTapTimes(); }
+        AmbiDelayAudioProcessor& processor;
+    };
+    Publisher publisher{*this}; // last: stopped before anything it reads goes
 };
 
 } // namespace zu::delay

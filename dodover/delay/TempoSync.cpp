@@ -60,26 +60,23 @@ bool SyncedTapTimes::take(int tap, float& milliseconds) noexcept
     return true;
 }
 
-void SyncedTapTimes::writeInto(juce::AudioProcessorValueTreeState& parameters, int numTapsToWrite)
+void SyncedTapTimes::applyTo(juce::AudioProcessorValueTreeState& parameters, int numTapsToWrite)
 {
-    static const juce::Identifier idProperty("id"), valueProperty("value");
-
     for (int tap = 0; tap < juce::jmin(numTapsToWrite, maxTaps); ++tap)
     {
         float time = 0.0f;
         if (!take(tap, time))
             continue;
 
-        const auto id = tapParameterId(tap, "_time");
-        // Written as the parameter will hold it: an unchanged time then finds
-        // the tree equal and sends the host no edit at every tick.
-        const auto heldTime = parameters.getParameterRange(id).snapToLegalValue(time);
-
-        auto child = parameters.state.getChildWithProperty(idProperty, id);
-        if (!child.isValid())
+        auto* parameter = parameters.getParameter(tapParameterId(tap, "_time"));
+        if (parameter == nullptr)
             continue;
-        if (!child.hasProperty(valueProperty) || (float)child.getProperty(valueProperty) != heldTime)
-            child.setProperty(valueProperty, heldTime, nullptr);
+        // Compared as the parameter will hold it: an unchanged time then
+        // sends the host no edit at every pass.
+        const auto& range = parameter->getNormalisableRange();
+        const float heldTime = range.snapToLegalValue(time);
+        if (range.snapToLegalValue(range.convertFrom0to1(parameter->getValue())) != heldTime)
+            parameter->setValueNotifyingHost(range.convertTo0to1(heldTime));
     }
 }
 

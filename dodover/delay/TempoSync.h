@@ -35,9 +35,10 @@ float syncedTimeMs(int syncFactorIndex, double bpm);
 void readTempo(const juce::AudioPlayHead* playHead, juce::AudioPlayHead::CurrentPositionInfo& info);
 
 /** The hand-off of synchronised tap times from the audio thread to the
-    parameter state: one slot per tap holding the latest time (ms) and a flag
+    time parameters: one slot per tap holding the latest time (ms) and a flag
     that it is new. publish() is wait-free (audio thread, or the thread of the
-    processor's reset); writeInto() runs on the message thread only. */
+    processor's reset); applyTo() runs on one thread at a time, never the
+    audio thread (it notifies listeners, which lock). */
 class SyncedTapTimes
 {
 public:
@@ -48,12 +49,10 @@ public:
     /** Takes the new time of a tap, if one was published since the last take. */
     bool take(int tap, float& milliseconds) noexcept;
 
-    /** For each tap with a new time: writes the time, as the parameter
-        "Delay" i "_time" holds it (on its step), into that parameter's
-        PARAM child of the store's tree when it differs from what the child
-        holds; the store then updates the parameter and tells the host. The
-        child is looked up each time, as a restored state replaces it. */
-    void writeInto(juce::AudioProcessorValueTreeState& parameters, int numTaps);
+    /** For each tap with a new time: sets the parameter "Delay" i "_time"
+        to the time, on its step, when it holds another value, notifying the
+        host and the store, which writes its tree on the message thread. */
+    void applyTo(juce::AudioProcessorValueTreeState& parameters, int numTaps);
 
 private:
     std::array<std::atomic<float>, maxTaps> times{};

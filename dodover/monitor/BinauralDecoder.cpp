@@ -44,18 +44,21 @@ void clear(float* data, std::size_t count) noexcept
 } // namespace
 
 /** The spectra of each channel's latest partitions, the current one at
-    `head` (held by the decoder), older ones before it, in a ring. */
+    `head` (held by the decoder), older ones before it, in a ring. Each
+    channel's ring is one slot longer than it needs, so that the channels'
+    current slots do not fall on the same cache sets. */
 struct BinauralDecoder::History
 {
     explicit History(int partitions)
-        : capacity(partitions), spectra((std::size_t)maxChannels * (std::size_t)partitions * spectrumStride)
+        : capacity(partitions),
+          spectra((std::size_t)maxChannels * (std::size_t)(partitions + 1) * spectrumStride)
     {
     }
 
     float* slot(int channel, int index) noexcept
     {
         return spectra.data() +
-               ((std::size_t)channel * (std::size_t)capacity + (std::size_t)index) * spectrumStride;
+               ((std::size_t)channel * (std::size_t)(capacity + 1) + (std::size_t)index) * spectrumStride;
     }
 
     /** The slot `ago` (below capacity) partitions before the one at `head`. */
@@ -85,7 +88,11 @@ struct BinauralDecoder::Ears
     AlignedFloats left{windowLength}, right{windowLength};
 };
 
-BinauralDecoder::BinauralDecoder() : ears(std::make_unique<Ears>()), fadingEars(std::make_unique<Ears>()) {}
+BinauralDecoder::BinauralDecoder(int longestResponse)
+    : reservedPartitions(juce::jmax(1, (longestResponse + partitionSize - 1) / partitionSize)),
+      ears(std::make_unique<Ears>()), fadingEars(std::make_unique<Ears>())
+{
+}
 
 BinauralDecoder::~BinauralDecoder()
 {
@@ -102,8 +109,10 @@ void BinauralDecoder::prepare(const juce::dsp::ProcessSpec& spec)
         windows = AlignedFloats((std::size_t)maxChannels * windowLength);
     if (history == nullptr)
     {
-        historyCapacity = juce::jmax(1, historyCapacity);
-        history = std::make_unique<History>(historyCapacity);
+        // Written once here, so its pages are in memory before the audio
+        // thread reaches them.
+        history = std::make_unique<History>(reservedPartitions);
+        historyCapacity = history->capacity;
     }
     reset();
 }
@@ -113,12 +122,14 @@ void BinauralDecoder::reset()
     finishCrossfade();
     fill = 0;
     head = 0;
-    activeChannels = 0; // channels are cleared as they come into use
+    activeChannels = 0; // channels start without a past as they come into use
 }
 
 void BinauralDecoder::install(const BinauralResponses& responses)
 {
     auto set = std::make_unique<BinauralFilters>(responses, fft);
+    // A pending set goes, and with it any larger ring it carried: the ring
+    // in use is what the next post measures against.
     delete pending.exchange(nullptr);
     collectGarbage();
     delete outgoing;
@@ -126,10 +137,10 @@ void BinauralDecoder::install(const BinauralResponses& responses)
 
     if (history == nullptr || history->capacity < set->partitions())
     {
-        historyCapacity = juce::jmax(historyCapacity, set->partitions());
-        history = std::make_unique<History>(historyCapacity);
+        history = std::make_unique<History>(juce::jmax(reservedPartitions, set->partitions()));
         activeChannels = 0;
     }
+    historyCapacity = history->capacity;
     filters = std::move(set);
     if (fill > 0)
         accumulateTails(*filters, *ears);
@@ -185,7 +196,7 @@ void BinauralDecoder::takePosted()
         // The input history carries over to the larger ring.
         auto& larger = *delivery->history;
         for (int k = 0; k < activeChannels; ++k)
-            for (int ago = 0; ago < history->capacity; ++ago)
+            for (int ago = 0; ago <= pastPartitions[(size_t)k]; ++ago)
             {
                 const float* from = history->slotBefore(k, head, ago);
                 std::copy(from, from + spectrumStride, larger.slotBefore(k, head, ago));
@@ -215,9 +226,17 @@ void BinauralDecoder::activateChannels(int count)
     for (int k = activeChannels; k < count; ++k)
     {
         clear(windows.data() + (std::size_t)k * windowLength, windowLength);
-        clear(history->slot(k, 0), (std::size_t)history->capacity * spectrumStride);
+        pastPartitions[(size_t)k] = 0;
     }
     activeChannels = count;
+}
+
+void BinauralDecoder::advanceHistory()
+{
+    head = (head + 1) % history->capacity;
+    const int deepest = history->capacity - 1;
+    for (int k = 0; k < activeChannels; ++k)
+        pastPartitions[(size_t)k] = juce::jmin(pastPartitions[(size_t)k] + 1, deepest);
 }
 
 float* BinauralDecoder::historySlot(int channel, int partitionsAgo) const noexcept
@@ -233,7 +252,8 @@ void BinauralDecoder::accumulateTails(const BinauralFilters& set, Ears& sums) co
     for (int k = 0; k < channels; ++k)
     {
         float* sum = negatedInRightEar[(size_t)k] ? sums.tailNegative.data() : sums.tailPositive.data();
-        for (int j = 1; j < set.partitions(); ++j)
+        const int partitions = juce::jmin(set.partitions(), pastPartitions[(size_t)k] + 1);
+        for (int j = 1; j < partitions; ++j)
             multiplyAdd(historySlot(k, j), set.spectrum(k, j), set.halfStride(), sum);
     }
 }
@@ -338,7 +358,7 @@ void BinauralDecoder::process(const juce::AudioBuffer<float>& input, int channel
                 std::copy(window + partition, window + windowLength, window);
                 clear(window + partition, (std::size_t)partition);
             }
-            head = (head + 1) % history->capacity;
+            advanceHistory();
             fill = 0;
         }
         if (outgoing != nullptr && fadePosition >= fadeLength)

@@ -5,6 +5,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -31,24 +32,30 @@ namespace zu::monitor
     transformed on the message thread and left in a wait-free single slot;
     the audio thread takes it at the start of a block and crossfades from
     the old set to it over 50 ms (the channels' input history is kept, so
-    the new set plays at once on what came before). What the audio thread no
-    longer needs goes back through a second slot, freed on the message
-    thread by collectGarbage() or the next post(). The audio thread never
-    allocates, frees or waits. */
+    the new set plays at once on what came before). The history holds the
+    spectra of as many past partitions as the longest response the decoder
+    is made for needs, so a set up to that length plays on the whole past
+    from the moment it is taken; a longer set brings a larger ring, which
+    starts with the past the old one held. What the audio thread no longer
+    needs goes back through a second slot, freed on the message thread by
+    collectGarbage() or the next post(). The audio thread never allocates,
+    frees or waits. */
 class BinauralDecoder
 {
 public:
     static constexpr int maxChannels = BinauralResponses::maxChannels;
     static constexpr int partitionSize = 128;
 
-    BinauralDecoder();
+    /** `longestResponse`: the longest response, in samples, whose whole past
+        the history keeps from the first preparation on. */
+    explicit BinauralDecoder(int longestResponse = partitionSize);
     ~BinauralDecoder();
 
     /** Sizes the state for the rate and spec.numChannels input channels (at
         most maxChannels); the block size plays no part. Not beside process(). */
     void prepare(const juce::dsp::ProcessSpec& spec);
 
-    /** Clears the input history and ends a crossfade. Neither allocates nor
+    /** Forgets the input history and ends a crossfade. Neither allocates nor
         frees; not beside process(). */
     void reset();
 
@@ -81,11 +88,13 @@ private:
     void finishCrossfade();
     void activateChannels(int count);
     void startPartition();
+    void advanceHistory();
     void accumulateTails(const BinauralFilters& filters, Ears& ears) const;
     void renderEars(const BinauralFilters& filters, Ears& ears);
     float* historySlot(int channel, int partitionsAgo) const noexcept;
 
     RealFft fft{2 * partitionSize};
+    const int reservedPartitions; // what the first ring holds at least
     int preparedChannels = 0;
     int fadeLength = 2400;
 
@@ -96,10 +105,17 @@ private:
     std::unique_ptr<BinauralFilters> filters;
     Delivery* outgoing = nullptr; // the set faded out, on its way back
     int fill = 0, head = 0, activeChannels = 0, fadePosition = 0;
+    // Per channel: the partitions before the current one that hold its past
+    // since it came into use (below the ring's capacity); older slots are
+    // never read, so neither a reset nor a channel coming into use clears
+    // the ring.
+    std::array<int, maxChannels> pastPartitions{};
 
     // Hand-off.
     std::atomic<Delivery*> pending{nullptr}, retired{nullptr};
-    int historyCapacity = 0; // message thread: the capacity every delivery guarantees
+    // Message thread: the capacity of the ring the audio thread will hold
+    // once it has taken what is pending.
+    int historyCapacity = 0;
     std::atomic<int> taken{0};
 };
 

@@ -54,8 +54,24 @@ void Rera2zozadeAudioProcessor::applyLatencyRule(int method)
 
 void Rera2zozadeAudioProcessor::announceLatency()
 {
-    // Notifies the host only when the value changes.
-    setLatencySamples(requiredLatency.load());
+    // The host hears only of a change, and the processor's latency, which
+    // the host reads on its own thread, is not touched otherwise.
+    const std::lock_guard<std::mutex> lock(announceLock);
+    const int latency = requiredLatency.load();
+    if (latency != bypassDelay.getLatency())
+        bypassDelay.report(*this, latency);
+}
+
+// The method of this block, published for the editor; a change of method
+// asks for its latency.
+void Rera2zozadeAudioProcessor::followMethod(int method)
+{
+    currentMethod.store(method);
+    if (method != previousMethod)
+    {
+        applyLatencyRule(method);
+        previousMethod = method;
+    }
 }
 
 void Rera2zozadeAudioProcessor::serviceMessageThread()
@@ -96,8 +112,12 @@ void Rera2zozadeAudioProcessor::prepareToPlay(double sampleRate, int samplesPerB
 
     const int hostChannels = juce::jmax(getTotalNumInputChannels(), getTotalNumOutputChannels());
     prepareFrame(detector, slicer, {sampleRate, (juce::uint32)maxBlock, (juce::uint32)hostChannels});
+    bypassDelay.prepare(*this, firUhjLatencySamples);
 
     reset();
+    // Hosts read the latency right after preparing, on their own thread:
+    // it is told here rather than left to the timer.
+    announceLatency();
 }
 
 void Rera2zozadeAudioProcessor::reset()
@@ -112,12 +132,21 @@ void Rera2zozadeAudioProcessor::reset()
         announceLatency();
     firShifter.reset();
     binauralDecoder.reset();
+    bypassDelay.reset();
 }
 
 void Rera2zozadeAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    bypassDelay.feed(buffer);
     slicer.process(buffer, [this](juce::AudioBuffer<float>& piece) { processPiece(piece); });
+}
+
+void Rera2zozadeAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // A method chosen while bypassed brings its latency as in processing.
+    followMethod(readMethod());
+    bypassDelay.process(buffer);
 }
 
 void Rera2zozadeAudioProcessor::processPiece(juce::AudioBuffer<float>& piece)
@@ -126,12 +155,7 @@ void Rera2zozadeAudioProcessor::processPiece(juce::AudioBuffer<float>& piece)
     const int numChannels = piece.getNumChannels();
 
     const int method = readMethod();
-    currentMethod.store(method);
-    if (method != previousMethod)
-    {
-        applyLatencyRule(method);
-        previousMethod = method;
-    }
+    followMethod(method);
 
     // Channels of input buses that do not continue the ambisonic signal are
     // neither analysed nor decoded.

@@ -11,6 +11,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace zu::monitor
 {
@@ -46,6 +47,9 @@ public:
     void reset() override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    /** W and Y on the two outputs, as late as the reported latency. */
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
     bool isBusesLayoutSupported(const BusesLayout& layout) const override;
 
     juce::AudioProcessorEditor* createEditor() override;
@@ -77,7 +81,8 @@ public:
     void serviceHrtfReload();
 
     /** Reports the latency the current method requires to the host when it
-        changed. Called by the processor's timer on the message thread. */
+        changed. Called by the processor's timer on the message thread and
+        by prepareToPlay; never the audio thread. */
     void announceLatency();
 
     /** What the processor's timer does on the message thread: announceLatency,
@@ -119,6 +124,7 @@ private:
     void loadHrtf(const juce::String& name, Delivery delivery);
     juce::AudioBuffer<float> readEmbeddedHrir() const;
     int readMethod() const;
+    void followMethod(int method);
     void applyLatencyRule(int method);
     void processPiece(juce::AudioBuffer<float>& piece);
     void applyOutputGain(juce::AudioBuffer<float>& piece, int numSamples);
@@ -136,7 +142,8 @@ private:
 
     UhjAllpassNetwork allpassNetwork;
     UhjFirPhaseShifter firShifter;
-    BinauralDecoder binauralDecoder;
+    // Room for the whole past of the longest set a user can convert.
+    BinauralDecoder binauralDecoder{HrtfStorage::maximumFrames};
 
     HrtfStorage storage;
     SofaConversionWorker sofaWorker{*this, storage};
@@ -146,6 +153,8 @@ private:
     std::atomic<int> reloadRequests{0};
 
     std::atomic<int> requiredLatency{0}; // set by the audio thread, announced by the timer
+    std::mutex announceLock;             // one announcement at a time; never the audio thread
+    BypassDelay<float> bypassDelay;      // delays by what announceLatency last reported
 
     struct ServiceTimer final : juce::Timer
     {

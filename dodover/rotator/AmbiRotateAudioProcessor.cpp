@@ -88,7 +88,9 @@ void AmbiRotateAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBl
                                       (juce::uint32)channelsForOrder(maxOrder)};
     rotator.prepare(spec);
     rotator.setOrder(maxOrder);
-    bindAngleValues();
+    // Nothing here touches the state tree: hosts prepare on threads other
+    // than the message thread, where the store's timer writes the tree. The
+    // angle writers stay bound from construction and each state load.
 
     hasTrackedAngles = false;
     if (trackerActive)

@@ -1,9 +1,20 @@
 #pragma once
 
 /** The answers every processor of the family gives the host alike: no MIDI,
-    no tail, one program named "Default", an editor. Expands inside the processor's
-    class body (public section), next to its own getName and createEditor. */
+    no tail, one program named "Default", an editor, nothing to release.
+    Expands inside the processor's class body (public section), next to its
+    own getName and createEditor. */
 #define ZU_HOST_FACING_DEFAULTS                                                                              \
+    ZU_HOST_FACING_ANSWERS                                                                                   \
+    double getTailLengthSeconds() const override                                                             \
+    {                                                                                                        \
+        return 0.0;                                                                                          \
+    }                                                                                                        \
+    void releaseResources() override {}
+
+/** The part of it that holds for every processor, one with a tail or
+    resources to release of its own included. */
+#define ZU_HOST_FACING_ANSWERS                                                                               \
     bool acceptsMidi() const override                                                                        \
     {                                                                                                        \
         return false;                                                                                        \
@@ -11,10 +22,6 @@
     bool producesMidi() const override                                                                       \
     {                                                                                                        \
         return false;                                                                                        \
-    }                                                                                                        \
-    double getTailLengthSeconds() const override                                                             \
-    {                                                                                                        \
-        return 0.0;                                                                                          \
     }                                                                                                        \
     int getNumPrograms() override                                                                            \
     {                                                                                                        \
@@ -30,7 +37,6 @@
         return "Default";                                                                                    \
     }                                                                                                        \
     void changeProgramName(int, const juce::String&) override {}                                             \
-    void releaseResources() override {}                                                                      \
     bool hasEditor() const override                                                                          \
     {                                                                                                        \
         return true;                                                                                         \

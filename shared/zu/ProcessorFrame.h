@@ -4,6 +4,7 @@
 #include "zu/AmbisonicBuses.h"
 #include "zu/AmbisonicOrderDetector.h"
 #include "zu/BlockSlicer.h"
+#include "zu/BypassDelay.h"
 #include "zu/Decibels.h"
 #include "zu/HostFacingDefaults.h"
 #include "zu/ParameterState.h"

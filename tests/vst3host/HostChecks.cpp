@@ -121,8 +121,12 @@ void checkIdentity(juce::AudioPluginInstance& plugin, const Expectations& expect
     report.check(!plugin.acceptsMidi() && !plugin.producesMidi(), "no MIDI");
     report.check(plugin.getLatencySamples() == expected.latencySamples, "latency",
                  juce::String(plugin.getLatencySamples()));
-    report.check(plugin.getTailLengthSeconds() == 0.0, "no tail",
-                 juce::String(plugin.getTailLengthSeconds()));
+    // The host hears of the tail in whole samples.
+    const double tail = plugin.getTailLengthSeconds();
+    report.check(std::abs(tail - expected.tailSeconds) <= 1.0 / expected.sampleRate,
+                 expected.tailSeconds == 0.0 ? juce::String("no tail")
+                                             : "tail of " + juce::String(expected.tailSeconds) + " s",
+                 juce::String(tail));
     report.check(plugin.getParameters().size() >= expected.minimumParameters, "parameters present",
                  juce::String(plugin.getParameters().size()));
 }
@@ -413,6 +417,93 @@ void checkChannelsKeepTheirIndex(juce::AudioPluginInstance& plugin, const Expect
                  "all " + juce::String(plugin.getTotalNumInputChannels()) +
                      " channels arrive at their own index",
                  problem);
+}
+
+namespace
+{
+
+// The sample where channel 0 peaks for an impulse on input channel 0 at
+// `at`, or -1 when it stays silent.
+int peakOfImpulse(juce::AudioPluginInstance& plugin, double sampleRate, int at)
+{
+    constexpr int blockSize = 256;
+    juce::AudioBuffer<float> input(plugin.getTotalNumInputChannels(), 16 * blockSize);
+    input.clear();
+    input.setSample(0, at, 1.0f);
+    plugin.prepareToPlay(sampleRate, blockSize);
+    const auto output = runThrough(plugin, input, blockSize);
+    plugin.releaseResources();
+
+    int peak = -1;
+    float largest = 0.0f;
+    for (int i = 0; i < output.getNumSamples(); ++i)
+        if (std::abs(output.getSample(0, i)) > largest)
+        {
+            largest = std::abs(output.getSample(0, i));
+            peak = i;
+        }
+    return peak;
+}
+
+} // namespace
+
+// A host moves a track by the latency the module reported, bypassed or not:
+// bypassed, the impulse comes out that late, at the defaults and in the
+// setting declared to bring latency, where the processed impulse lands on
+// the same sample.
+void checkBypassKeepsTheLatency(juce::AudioPluginInstance& plugin, const Expectations& expected,
+                                Report& report)
+{
+    auto* bypass = plugin.getBypassParameter();
+    if (!report.check(bypass != nullptr, "bypass parameter present"))
+        return;
+
+    constexpr int at = 1000;
+    const auto bypassedPeak = [&]
+    {
+        bypass->setValueNotifyingHost(1.0f);
+        const int peak = peakOfImpulse(plugin, expected.sampleRate, at);
+        bypass->setValueNotifyingHost(0.0f);
+        return peak;
+    };
+    const int latency = plugin.getLatencySamples();
+    const int peak = bypassedPeak();
+    report.check(peak == at + latency,
+                 "bypassed, an impulse comes out after the latency of " + juce::String(latency),
+                 "at " + juce::String(peak - at));
+    if (expected.latent.size() == 0)
+        return;
+
+    const auto before = parameterValues(plugin);
+    const auto missing = applyParameterTexts(plugin, expected.latent);
+    if (!report.check(missing.isEmpty(), "latent parameters found", missing.joinIntoString(", ")))
+        return;
+
+    // The settings reach the module with the next block; it tells of the
+    // new latency on its message thread, and this host hears of it on its own.
+    plugin.prepareToPlay(expected.sampleRate, 256);
+    juce::AudioBuffer<float> silence(
+        juce::jmax(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), 256);
+    juce::MidiBuffer midi;
+    for (int wait = 0; wait < 250 && plugin.getLatencySamples() != expected.latentSamples; ++wait)
+    {
+        silence.clear();
+        plugin.processBlock(silence, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    }
+    plugin.releaseResources();
+    const int latent = plugin.getLatencySamples();
+    if (report.check(latent == expected.latentSamples, "latency of " + juce::String(expected.latentSamples),
+                     juce::String(latent)))
+    {
+        const int active = peakOfImpulse(plugin, expected.sampleRate, at);
+        const int bypassed = bypassedPeak();
+        report.check(bypassed == at + latent && active == bypassed,
+                     "with that latency, bypassed and processed impulses come out at the same sample",
+                     "bypassed at " + juce::String(bypassed - at) + ", processed at " +
+                         juce::String(active - at));
+    }
+    restoreParameterValues(plugin, before);
 }
 
 void checkLayoutProposals(juce::AudioPluginInstance& plugin, const Expectations& expected, Report& report)

@@ -27,6 +27,7 @@ struct Expectations
     juce::String inputBusName = "7th Order input";
     juce::String outputBusName = "7th Order output";
     int latencySamples = 0;
+    double tailSeconds = 0.0; // at the defaults; may be infinite
     int minimumParameters = 1;
     juce::String version;  // not checked when empty
     juce::String category; // not checked when empty
@@ -35,6 +36,8 @@ struct Expectations
     bool proposeLayouts = true;
     ChannelProbe probe = ChannelProbe::identity;
     juce::StringPairArray passThrough; // parameter name -> value text
+    juce::StringPairArray latent;      // parameter name -> value text giving latentSamples of latency
+    int latentSamples = 0;
     // Settings (parameter name -> value text) in which process is counted
     // for heap calls, beside the defaults.
     juce::Array<juce::StringPairArray> heapCallSettings;
@@ -73,6 +76,7 @@ void checkForeignStateIgnored(juce::AudioPluginInstance&, Report&);
 void checkProcessing(juce::AudioPluginInstance&, const Expectations&, Report&);
 void checkNonFiniteValuesRefused(juce::AudioPluginInstance&, const Expectations&, Report&);
 void checkChannelsKeepTheirIndex(juce::AudioPluginInstance&, const Expectations&, Report&);
+void checkBypassKeepsTheLatency(juce::AudioPluginInstance&, const Expectations&, Report&);
 void checkNoHeapCallsInProcess(juce::AudioPluginInstance&, const Expectations&, Report&);
 void checkLayoutProposals(juce::AudioPluginInstance&, const Expectations&, Report&);
 void checkEditor(juce::AudioPluginInstance&, const Expectations&, Report&);

@@ -10,6 +10,7 @@
 //   --input-name <text>      name of every input bus
 //   --output-name <text>     name of every output bus
 //   --latency <samples>      reported latency
+//   --tail <seconds>         reported tail at the defaults
 //   --min-parameters <n>     fewest parameters the host must see
 //   --version <x.y.z>        version the module describes
 //   --category <A|B|...>     VST3 sub-categories the module describes
@@ -23,6 +24,8 @@
 //   --heap-setting <n=t,...> a setting in which process must make no heap
 //                            call, beside the defaults (may be repeated)
 //   --common-filter          instead, every channel goes through one filter
+//   --latent <n=t,...>       parameters (by name, value text) under which the
+//   --latent-samples <n>     module reports this latency, bypassed or not
 //   --binaural               instead, a binaural decoder (stereo output)
 
 #include "HostChecks.h"
@@ -70,6 +73,8 @@ bool parseArguments(const juce::StringArray& args, juce::String& bundle, zu::hos
             expected.outputBusName = next();
         else if (arg == "--latency")
             expected.latencySamples = next().getIntValue();
+        else if (arg == "--tail")
+            expected.tailSeconds = next().getDoubleValue();
         else if (arg == "--min-parameters")
             expected.minimumParameters = next().getIntValue();
         else if (arg == "--version")
@@ -91,6 +96,10 @@ bool parseArguments(const juce::StringArray& args, juce::String& bundle, zu::hos
             expected.passThrough = parseParameterTexts(next());
         else if (arg == "--heap-setting")
             expected.heapCallSettings.add(parseParameterTexts(next()));
+        else if (arg == "--latent")
+            expected.latent = parseParameterTexts(next());
+        else if (arg == "--latent-samples")
+            expected.latentSamples = next().getIntValue();
         else if (arg == "--common-filter")
             expected.probe = zu::host::ChannelProbe::commonFilter;
         else if (arg == "--binaural")
@@ -145,6 +154,7 @@ int runChecks(const juce::StringArray& args)
     zu::host::checkProcessing(*plugin, expected, report);
     zu::host::checkNonFiniteValuesRefused(*plugin, expected, report);
     zu::host::checkChannelsKeepTheirIndex(*plugin, expected, report);
+    zu::host::checkBypassKeepsTheLatency(*plugin, expected, report);
     zu::host::checkNoHeapCallsInProcess(*plugin, expected, report);
     if (expected.proposeLayouts)
         zu::host::checkLayoutProposals(*plugin, expected, report);

@@ -8,7 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer runtime's own count (GCC installs no header for it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+#include <limits>
+#include <thread>
 
 namespace
 {
@@ -402,6 +412,56 @@ TEST_F(DelayProcessor, ABypassedTapGivesUpItsLineOnlyWhenItHoldsNothingButSilenc
     EXPECT_TRUE(processor->holdsLine(0));
 }
 
+// Bytes the program holds on the heap now: the sanitizer's count in a
+// sanitizer build (its allocator is not the C library's), else the C
+// library's arena and mapped blocks.
+std::size_t liveHeapBytes()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+// A tap switched on asks the message thread for a line; switched off again
+// before the line arrives, it must send the line back to be freed, whether
+// the next block or a reset comes first, round after round.
+TEST_F(DelayProcessor, ALineThatArrivesForATapSwitchedOffAgainIsFreed)
+{
+    prepare();
+    run(silence(blockSize));
+    processor->serviceTapLines();
+    const std::size_t lineBytes = 64 * (10000 + blockSize) * sizeof(float);
+    const auto before = liveHeapBytes();
+
+    juce::MidiBuffer midi;
+    const auto block = [&]
+    {
+        auto buffer = silence(blockSize);
+        zu::testing::AllocationGuard guard;
+        processor->processBlock(buffer, midi);
+        EXPECT_EQ(guard.allocations(), 0u);
+    };
+    for (int round = 0; round < 4; ++round)
+    {
+        set("Delay3_bypass", 0.0f);
+        block(); // asks for a line
+        set("Delay3_bypass", 1.0f);
+        processor->serviceTapLines(); // makes it for a tap that is off
+        if (round % 2 == 0)
+            block();
+        else
+            processor->reset();
+        processor->serviceTapLines();
+        EXPECT_FALSE(processor->holdsLine(3)) << round;
+        const auto after = liveHeapBytes();
+        EXPECT_LT(after, before + lineBytes / 2)
+            << "round " << round << ": " << (double)(after - before) / (double)lineBytes << " lines kept";
+    }
+}
+
 // An offline render cannot wait for the message thread: every tap has its
 // line from the preparation, so a tap switched on mid-render plays the
 // echo of the very block it was switched on in.
@@ -506,6 +566,39 @@ TEST_F(DelayProcessor, ASynchronisedTimeOffTheParameterGridLandsOnItsExactSample
     EXPECT_NEAR(free.getSample(0, 126), 1.0f, 1e-6f);
 }
 
+// A Linux host that gives the plug-in no run loop calls the edit controller
+// on a thread of its own while JUCE runs the plug-in's message thread
+// itself: a synchronised time set on that message thread would call the host
+// back beside it. The processor's publishing thread sets it instead, and the
+// store writes its tree on the message thread.
+TEST_F(DelayProcessor, SynchronisedTimesReachTheParameterFromAThreadOfTheirOwn)
+{
+    struct ChangeThreads final : juce::AudioProcessorParameter::Listener
+    {
+        std::atomic<int> onMessageThread{0}, elsewhere{0};
+        void parameterValueChanged(int, float) override
+        {
+            (juce::MessageManager::existsAndIsCurrentThread() ? onMessageThread : elsewhere) += 1;
+        }
+        void parameterGestureChanged(int, bool) override {}
+    } changes;
+
+    auto* time = processor->parameters.getParameter("Delay0_time");
+    time->addListener(&changes);
+    syncTap(0, 4.0f); // 1/8 beat at 120 bpm: 62.5 ms
+    prepare();
+    run(silence(blockSize));
+    for (int wait = 0; wait < 400 && value("Delay0_time") != 62.5f; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    time->removeListener(&changes);
+
+    EXPECT_EQ(value("Delay0_time"), 62.5f);
+    EXPECT_EQ(changes.onMessageThread.load(), 0);
+    EXPECT_GE(changes.elsewhere.load(), 1);
+    const auto state = processor->parameters.copyState();
+    EXPECT_EQ((float)state.getChildWithProperty("id", "Delay0_time").getProperty("value"), 62.5f);
+}
+
 TEST_F(DelayProcessor, ABypassedSynchronisedTapPublishesOnlyOnReset)
 {
     syncTap(2, 12.0f);
@@ -521,6 +614,36 @@ TEST_F(DelayProcessor, ABypassedSynchronisedTapPublishesOnlyOnReset)
     processor->reset(); // with the tempo of the last block
     processor->publishSyncedTapTimes();
     EXPECT_EQ(value("Delay2_time"), 1000.0f);
+}
+
+// Hosts that stop calling a plug-in whose input is silent, and those that
+// render a region with its tail, read how long the taps that are on ring.
+TEST_F(DelayProcessor, ReportsTheTailOfTheTapsThatAreOnAsTheyChange)
+{
+    // Defaults: 50 ms at -60 dB, whose second repeat is the last within 60 dB.
+    EXPECT_DOUBLE_EQ(processor->getTailLengthSeconds(), 0.1);
+    set("Delay0_dBfeedback", -20.0f); // 4 repeats
+    EXPECT_DOUBLE_EQ(processor->getTailLengthSeconds(), 0.2);
+
+    set("Delay2_bypass", 0.0f);
+    set("Delay2_time", 300.0f);
+    set("Delay2_dBfeedback", -30.0f); // 3 repeats: the longest wins
+    EXPECT_DOUBLE_EQ(processor->getTailLengthSeconds(), 0.9);
+
+    syncTap(1, 12.0f); // one beat, -60 dB: 2 repeats, bypassed for now
+    prepare();
+    EXPECT_DOUBLE_EQ(processor->getTailLengthSeconds(), 0.9);
+    set("Delay1_bypass", 0.0f);
+    EXPECT_DOUBLE_EQ(processor->getTailLengthSeconds(), 1.0);
+    head.bpm = 60.0;
+    run(silence(blockSize));
+    EXPECT_DOUBLE_EQ(processor->getTailLengthSeconds(), 2.0);
+
+    set("Delay0_dBfeedback", 0.0f);
+    EXPECT_EQ(processor->getTailLengthSeconds(), std::numeric_limits<double>::infinity());
+    for (int tap = 0; tap < 5; ++tap)
+        set(tapParameterId(tap, "_bypass"), 1.0f);
+    EXPECT_EQ(processor->getTailLengthSeconds(), 0.0);
 }
 
 TEST_F(DelayProcessor, ResetEmptiesTheLinesAndIsSafeBeforePreparation)

@@ -134,7 +134,7 @@ TEST(TempoSync, PublishedTimesReachTheTimeParameterOnItsStep)
 
     slots.publish(1, 20.833334f);
     slots.publish(3, 62.5f);
-    slots.writeInto(store.parameters, numTaps);
+    slots.applyTo(store.parameters, numTaps);
     EXPECT_EQ(timeOf(store, 1), 21.0f);
     EXPECT_EQ(timeOf(store, 3), 62.5f);
     EXPECT_EQ(timeOf(store, 0), 50.0f); // nothing published for it
@@ -145,25 +145,28 @@ TEST(TempoSync, PublishedTimesReachTheTimeParameterOnItsStep)
     float ignored = 0.0f;
     EXPECT_FALSE(slots.take(1, ignored));
     slots.publish(1, 20.833334f);
-    slots.writeInto(store.parameters, numTaps);
+    slots.applyTo(store.parameters, numTaps);
     EXPECT_EQ(counter.changes, 1);
 
-    // A host edit of the time is replaced by the synchronised time once the
-    // store has taken the edit into its tree.
+    // A host edit of the time is replaced by the synchronised time.
     zu::testing::setPlainValue(store.parameters, tapParameterId(1, "_time"), 300.0f);
-    store.parameters.copyState();
     slots.publish(1, 20.833334f);
-    slots.writeInto(store.parameters, numTaps);
+    slots.applyTo(store.parameters, numTaps);
     EXPECT_EQ(timeOf(store, 1), 21.0f);
 
-    // After a restored state the new child is found.
+    // After a restored state the time follows again, and the store's tree
+    // holds what the parameter holds.
     auto restored = store.parameters.copyState();
     restored.getChildWithProperty("id", tapParameterId(1, "_time")).setProperty("value", 700.0f, nullptr);
     store.parameters.replaceState(restored);
     EXPECT_EQ(timeOf(store, 1), 700.0f);
     slots.publish(1, 500.0f);
-    slots.writeInto(store.parameters, numTaps);
+    slots.applyTo(store.parameters, numTaps);
     EXPECT_EQ(timeOf(store, 1), 500.0f);
+    EXPECT_EQ((float)store.parameters.copyState()
+                  .getChildWithProperty("id", tapParameterId(1, "_time"))
+                  .getProperty("value"),
+              500.0f);
 
     parameter->removeListener(&counter);
 }

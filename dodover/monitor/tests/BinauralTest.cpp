@@ -1,3 +1,4 @@
+#include "monitor/BinauralDecoder.h"
 #include "monitor/EmbeddedHrirs.h"
 #include "monitor/HrtfStorage.h"
 #include "monitor/tests/MonitorTestSupport.h"
@@ -123,13 +124,18 @@ TEST(Binaural, TheFirstBlocksEqualTheDirectConvolutionForAnyBlockSize)
     }
 }
 
-// A user set of order 7 and `frames` samples per response, written where
-// the monitor looks for it, and read back as the monitor reads it.
+// A user set of order 7 and `frames` samples per response, noise on the
+// first `sounding` channels and silence above, written where the monitor
+// looks for it, and read back as the monitor reads it.
 juce::AudioBuffer<float> writeUserSet(const juce::File& base, const juce::String& name, int frames,
-                                      std::uint32_t seed)
+                                      std::uint32_t seed, int sounding = 64)
 {
     juce::AudioBuffer<float> responses(64, frames);
-    zu::testing::fillNoise(responses, 0.02f, seed);
+    responses.clear();
+    juce::AudioBuffer<float> sound(sounding, frames);
+    zu::testing::fillNoise(sound, 0.02f, seed);
+    for (int k = 0; k < sounding; ++k)
+        responses.copyFrom(k, 0, sound, k, 0, frames);
     const HrtfStorage storage(base);
     writeWav(storage.fileFor(name, 7, 48000), responses, 48000.0);
     return *storage.read(name, 7, 48000);
@@ -157,8 +163,8 @@ TEST(Binaural, ANewSetPlaysOnTheInputThatCameBeforeIt)
     // A set chosen while audio runs is taken at the next block and
     // crossfaded in linearly over 50 ms, from the convolution of the whole
     // input with the old set to that with the new one, as if each had always
-    // been there. A longer set than any before has no such past to play on:
-    // from the end of its crossfade on, it is the whole convolution as well.
+    // been there; a set longer than any before as well, as the history keeps
+    // the past of the longest set a user can convert.
     ScopedTempFolder temp;
     const auto same = writeUserSet(temp.folder, "Same", 256, 17);
     const auto longer = writeUserSet(temp.folder, "Long", 600, 19);
@@ -193,8 +199,121 @@ TEST(Binaural, ANewSetPlaysOnTheInputThatCameBeforeIt)
             ASSERT_NEAR(out[i], before[(size_t)i] + g * (after[(size_t)i] - before[(size_t)i]), 2e-5)
                 << right << " " << i;
         }
-        for (int i = secondChoice * 64 + fade; i < 8192; ++i)
-            ASSERT_NEAR(out[i], last[(size_t)i], 2e-5) << right << " " << i;
+        for (int i = secondChoice * 64; i < 8192; ++i)
+        {
+            const double g = juce::jmin(1.0, (double)(i - secondChoice * 64 + 1) / fade);
+            ASSERT_NEAR(out[i], after[(size_t)i] + g * (last[(size_t)i] - after[(size_t)i]), 2e-5)
+                << right << " " << i;
+        }
+    }
+}
+
+TEST(Binaural, ALongSetChosenAfterAPreparationDroppedAnotherChoicePlaysTheWholeConvolution)
+{
+    // Chosen while the host does not process, then replaced by the default
+    // set before any block took it, then dropped by a new preparation: the
+    // long set chosen afterwards while audio runs must still be heard on the
+    // whole past, from its first crossfaded sample on, without allocating.
+    ScopedTempFolder temp;
+    constexpr int length = 4096, sounding = 4; // longer than the crossfade
+    const auto longSet = writeUserSet(temp.folder, "Long", length, 23, sounding);
+    Binaural monitor(64, temp.folder);
+    monitor->loadHrtf("Long");
+    monitor->loadHrtf(monitor->defaultHrtfName);
+    monitor->prepareToPlay(fs, 64);
+    const int taken = monitor->hrtfHandOffsTaken();
+
+    const auto input = encodePlaneWave(noise(12288, 24), 64, 7, 50.0, 10.0);
+    constexpr int choice = 30, fade = 2400;
+    auto output = input;
+    juce::MidiBuffer midi;
+    for (int block = 0; block < input.getNumSamples() / 64; ++block)
+    {
+        if (block == choice)
+            monitor->loadHrtf("Long");
+        juce::AudioBuffer<float> piece(output.getArrayOfWritePointers(), 64, block * 64, 64);
+        zu::testing::AllocationGuard guard;
+        monitor->processBlock(piece, midi);
+        ASSERT_EQ(guard.allocations(), 0u) << block;
+    }
+    EXPECT_EQ(monitor->hrtfHandOffsTaken(), taken + 1);
+
+    const auto defaultSet = readEmbeddedHrir(7, 48000);
+    for (bool right : {false, true})
+    {
+        const auto before = convolveAndSum(input, defaultSet, 64, right);
+        const auto after = convolveAndSum(input, longSet, sounding, right);
+        const float* out = output.getReadPointer(right ? 1 : 0);
+        for (int i = 0; i < input.getNumSamples(); ++i)
+        {
+            const double g = juce::jlimit(0.0, 1.0, (double)(i - choice * 64 + 1) / fade);
+            ASSERT_NEAR(out[i], before[(size_t)i] + g * (after[(size_t)i] - before[(size_t)i]), 5e-5)
+                << right << " " << i;
+        }
+    }
+}
+
+// The decoder alone, made for responses of two partitions: a longer set
+// brings a larger ring, which must be there even when an earlier larger
+// ring went with a set that was replaced before any block took it and then
+// dropped by a preparation. From the larger ring on, what the old ring held
+// plays at once and the rest of the past as it comes in.
+TEST(Binaural, ASetLongerThanTheDecoderIsMadeForBringsItsRingAfterADroppedOne)
+{
+    constexpr int channels = 4, shortLength = 200, longLength = 1500, blockSize = 64;
+    const auto set = [](int length, std::uint32_t seed)
+    {
+        juce::AudioBuffer<float> responses(channels, length);
+        zu::testing::fillNoise(responses, 0.05f, seed);
+        return responses;
+    };
+    const auto shortSet = set(shortLength, 31), longSet = set(longLength, 32);
+    const auto responsesOf = [](const juce::AudioBuffer<float>& responses)
+    {
+        BinauralResponses r;
+        r.count = responses.getNumChannels();
+        for (int k = 0; k < r.count; ++k)
+        {
+            r.responses[(size_t)k].setSize(1, responses.getNumSamples());
+            r.responses[(size_t)k].copyFrom(0, 0, responses, k, 0, responses.getNumSamples());
+        }
+        return r;
+    };
+
+    BinauralDecoder decoder(2 * BinauralDecoder::partitionSize);
+    const juce::dsp::ProcessSpec spec{fs, (juce::uint32)blockSize, (juce::uint32)channels};
+    decoder.prepare(spec);
+    decoder.install(responsesOf(shortSet));
+    decoder.post(responsesOf(longSet));
+    decoder.post(responsesOf(shortSet));
+    decoder.prepare(spec);
+    decoder.install(responsesOf(shortSet));
+
+    juce::AudioBuffer<float> input(channels, 8192), output(2, 8192);
+    zu::testing::fillNoise(input, 0.5f, 33);
+    constexpr int choice = 20, fade = 2400;
+    for (int block = 0; block < input.getNumSamples() / blockSize; ++block)
+    {
+        if (block == choice)
+            decoder.post(responsesOf(longSet));
+        const juce::AudioBuffer<float> in(input.getArrayOfWritePointers(), channels, block * blockSize,
+                                          blockSize);
+        juce::AudioBuffer<float> out(output.getArrayOfWritePointers(), 2, block * blockSize, blockSize);
+        zu::testing::AllocationGuard guard;
+        decoder.process(in, channels, out, blockSize);
+        ASSERT_EQ(guard.allocations(), 0u) << block;
+    }
+    EXPECT_EQ(decoder.handOffsTaken(), 1);
+
+    for (bool right : {false, true})
+    {
+        const auto before = convolveAndSum(input, shortSet, channels, right);
+        const auto after = convolveAndSum(input, longSet, channels, right);
+        const float* out = output.getReadPointer(right ? 1 : 0);
+        for (int i = 0; i < choice * blockSize; ++i)
+            ASSERT_NEAR(out[i], before[(size_t)i], 2e-5) << right << " " << i;
+        for (int i = choice * blockSize + juce::jmax(fade, longLength); i < input.getNumSamples(); ++i)
+            ASSERT_NEAR(out[i], after[(size_t)i], 2e-5) << right << " " << i;
     }
 }
 

@@ -186,6 +186,95 @@ TEST(MonitorProcessor, TheHostHearsOfALatencyChangeOnTheMessageThreadOnly)
     static_cast<juce::AudioProcessor&>(*monitor).removeListener(&listener);
 }
 
+// A host compensates the reported latency whether or not the plug-in is
+// bypassed: bypassed, W and Y reach the two outputs exactly that late, at
+// the sample where the active decoder's impulse lands too.
+TEST(MonitorProcessor, BypassedOutputIsAsLateAsTheReportedLatency)
+{
+    juce::AudioBuffer<float> impulse(64, 4096);
+    impulse.clear();
+    impulse.setSample(0, 1000, 1.0f);
+    impulse.setSample(1, 1000, 0.5f);
+    const auto peakOf = [](const juce::AudioBuffer<float>& buffer, int channel)
+    {
+        int peak = 0;
+        for (int i = 1; i < buffer.getNumSamples(); ++i)
+            if (std::abs(buffer.getSample(channel, i)) > std::abs(buffer.getSample(channel, peak)))
+                peak = i;
+        return peak;
+    };
+
+    for (const float method : {2.0f, 0.0f, 3.0f})
+    {
+        MonitorUnderTest active, bypassed;
+        for (auto* monitor : {&active, &bypassed})
+        {
+            monitor->set("method", method);
+            (*monitor)->prepareToPlay(48000.0, 512);
+        }
+        const int latency = bypassed->getLatencySamples();
+        EXPECT_EQ(latency, method == 2.0f ? 128 : 0) << method;
+
+        auto out = impulse;
+        juce::MidiBuffer midi;
+        for (int start = 0; start < out.getNumSamples(); start += 512)
+        {
+            juce::AudioBuffer<float> block(out.getArrayOfWritePointers(), 64, start, 512);
+            zu::testing::AllocationGuard guard;
+            bypassed->processBlockBypassed(block, midi);
+            ASSERT_EQ(guard.allocations(), 0u);
+        }
+        for (int i = 0; i < out.getNumSamples(); ++i)
+        {
+            ASSERT_EQ(out.getSample(0, i), i == 1000 + latency ? 1.0f : 0.0f) << method << " " << i;
+            ASSERT_EQ(out.getSample(1, i), i == 1000 + latency ? 0.5f : 0.0f) << method << " " << i;
+        }
+
+        // The binaural response peaks where the head puts it, not at once.
+        if (method != 3.0f)
+        {
+            auto decoded = impulse;
+            active.process(decoded, 512);
+            EXPECT_EQ(peakOf(decoded, 0), peakOf(out, 0)) << method;
+        }
+    }
+}
+
+TEST(MonitorProcessor, ABypassGoesOnFromTheActiveInputAndFollowsAMethodChosenMeanwhile)
+{
+    MonitorUnderTest monitor;
+    monitor.set("method", 2.0f);
+    monitor->prepareToPlay(48000.0, 256);
+    juce::AudioBuffer<float> input(64, 16 * 256);
+    zu::testing::fillNoise(input, 0.5f, 41);
+
+    auto out = input;
+    juce::MidiBuffer midi;
+    for (int blockIndex = 0; blockIndex < 16; ++blockIndex)
+    {
+        juce::AudioBuffer<float> block(out.getArrayOfWritePointers(), 64, blockIndex * 256, 256);
+        if (blockIndex == 12)
+            monitor.set("method", 0.0f); // while bypassed
+        if (blockIndex < 8)
+            monitor->processBlock(block, midi);
+        else
+            monitor->processBlockBypassed(block, midi);
+        monitor.serveMessageThread();
+    }
+    EXPECT_EQ(monitor->getLatencySamples(), 0);
+    EXPECT_EQ(monitor->currentMethod.load(), 0);
+
+    // 128 samples late from the first bypassed sample on, from what the
+    // active blocks heard; in time again once the stereo method's latency
+    // of 0 has been reported, after the block that chose it.
+    for (int i = 8 * 256; i < 16 * 256; ++i)
+    {
+        const int delay = i < 13 * 256 ? 128 : 0;
+        ASSERT_EQ(out.getSample(0, i), input.getSample(0, i - delay)) << i;
+        ASSERT_EQ(out.getSample(1, i), input.getSample(1, i - delay)) << i;
+    }
+}
+
 TEST(MonitorProcessor, TheAnnouncedMaximumBlockSizeDoesNotChangeTheSound)
 {
     // Hosts announce far longer blocks than they send; the sound must not

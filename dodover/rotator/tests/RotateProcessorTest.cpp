@@ -4,9 +4,12 @@
 #include "zu/testing/HostPresets.h"
 #include "zu/testing/Parameters.h"
 #include "zu/testing/ProcessorRuns.h"
+#include "zu/testing/Rendering.h"
 #include "zu/testing/Signals.h"
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -551,6 +554,42 @@ TEST_F(RotateProcessor, TheMailboxWritesAfterAStateLoadReachTheNewTree)
     processor->oscMessageReceived(yaw);
     processor->writePendingAngles();
     EXPECT_NEAR(get("yaw"), 33.0f, 1e-4);
+}
+
+// Linux hosts prepare on a thread of their own while the message thread's
+// timers write parameter changes into the state tree (the store's flush
+// frees the text it replaces): preparation reads the angles through their
+// atomics only, and the angle writers stay bound to the tree.
+TEST_F(RotateProcessor, PreparingOnAnotherThreadLeavesTheStateTreeToTheMessageThread)
+{
+    std::atomic<bool> stop{false};
+    std::thread preparing(
+        [&]
+        {
+            for (int round = 0; !stop; ++round)
+                processor->prepareToPlay(48000.0, 64 * (1 + round % 3));
+        });
+
+    float yaw = 0.0f;
+    for (int change = 0; change < 400; ++change)
+    {
+        yaw = yaw >= 170.0f ? -170.0f : yaw + 0.5f;
+        set("yaw", yaw);
+        set("pitch", -yaw);
+        processor->parameters.copyState(); // what the store's timer does
+        zu::testing::dispatchPendingMessages();
+    }
+    stop = true;
+    preparing.join();
+
+    processor->prepareToPlay(48000.0, 64);
+    EXPECT_EQ(processor->getRotationEngine().targetYaw, yaw);
+    EXPECT_EQ(processor->getRotationEngine().targetPitch, -yaw);
+
+    juce::OSCMessage roll("/roll", 12.0f);
+    processor->oscMessageReceived(roll);
+    processor->writePendingAngles();
+    EXPECT_NEAR(get("roll"), 12.0f, 1e-4);
 }
 
 TEST_F(RotateProcessor, TheAnnouncedMaximumBlockChangesNothing)
