@@ -6,7 +6,7 @@
 #include "delay/TempoSync.h"
 #include "zu/ProcessorFrame.h"
 
-#include "rotator/engine/AmbiRotator.h"
+#include "zu/rotation/AmbiRotator.h"
 
 #include <array>
 #include <mutex>

@@ -5,7 +5,7 @@
 #include "rotator/MicroMovementDrift.h"
 #include "rotator/OscLogQueue.h"
 #include "rotator/RotatorParameters.h"
-#include "rotator/engine/AmbiRotator.h"
+#include "zu/rotation/AmbiRotator.h"
 
 #include "zu/ProcessorFrame.h"
 

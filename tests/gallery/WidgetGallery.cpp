@@ -8,9 +8,9 @@
 // whole editor on the shared frame. Needs no display.
 
 #include "FixtureAudioProcessorEditor.h"
-#include "deesser/widgets/LevelMeter.h"
-#include "deesser/widgets/Slider_reverse.h"
 #include "zu/gui/EditorHeader.h"
+#include "zu/gui/LevelMeter.h"
+#include "zu/gui/Slider_reverse.h"
 #include "zu/gui/ZuLookAndFeel.h"
 #include "zu/testing/Rendering.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "deesser/ZUdeesserAudioProcessor.h"
-#include "deesser/widgets/LevelMeter.h"
-#include "deesser/widgets/Slider_reverse.h"
 #include "zu/gui/EditorFrame.h"
+#include "zu/gui/LevelMeter.h"
+#include "zu/gui/Slider_reverse.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "deesser/widgets/Slider_reverse.h"
+#include "zu/gui/Slider_reverse.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -13,8 +13,8 @@
 // angles and the yaw alone, and what a fixed yaw costs in 64-sample blocks
 // prepared for 64 and for 8192. Not run by CTest.
 
+#include "bench/rotation/DenseBandProduct.h"
 #include "rotator/AmbiRotateAudioProcessor.h"
-#include "rotator/bench/DenseBandProduct.h"
 #include "zu/Acn.h"
 #include "zu/testing/BlockCosts.h"
 #include "zu/testing/HostPresets.h"

@@ -5,8 +5,8 @@
 #include "rotator/editor/OSCLogListBox.h"
 #include "rotator/editor/OnOffLight.h"
 
-#include "deesser/widgets/Slider_reverse.h"
 #include "zu/gui/EditorFrame.h"
+#include "zu/gui/Slider_reverse.h"
 
 namespace zu::rotator
 {

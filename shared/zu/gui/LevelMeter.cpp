@@ -1,4 +1,4 @@
-#include "deesser/widgets/LevelMeter.h"
+#include "zu/gui/LevelMeter.h"
 
 #include <cmath>
 

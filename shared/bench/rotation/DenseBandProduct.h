@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rotator/engine/AmbiRotator.h"
 #include "zu/Acn.h"
+#include "zu/rotation/AmbiRotator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,4 +1,4 @@
-#include "rotator/engine/AmbiRotator.h"
+#include "zu/rotation/AmbiRotator.h"
 #include "zu/Acn.h"
 #include "zu/testing/AllocationGuard.h"
 #include "zu/testing/Ambisonics.h"

@@ -1,4 +1,4 @@
-#include "deesser/widgets/LevelMeter.h"
+#include "zu/gui/LevelMeter.h"
 #include "zu/testing/Rendering.h"
 
 #include <gtest/gtest.h>

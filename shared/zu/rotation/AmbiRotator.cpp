@@ -1,8 +1,8 @@
-#include "rotator/engine/AmbiRotator.h"
+#include "zu/rotation/AmbiRotator.h"
 
-#include "rotator/engine/BandKernels.h"
 #include "zu/Acn.h"
 #include "zu/BlockSlicer.h"
+#include "zu/rotation/BandKernels.h"
 
 #include <cmath>
 #include <type_traits>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "rotator/engine/BandPlan.h"
-#include "rotator/engine/EulerRotation.h"
-#include "rotator/engine/FloatMatrix.h"
 #include "zu/Lanes.h"
+#include "zu/rotation/BandPlan.h"
+#include "zu/rotation/EulerRotation.h"
+#include "zu/rotation/FloatMatrix.h"
 
 #include <juce_dsp/juce_dsp.h>
 

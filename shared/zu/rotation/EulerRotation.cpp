@@ -1,4 +1,4 @@
-#include "rotator/engine/EulerRotation.h"
+#include "zu/rotation/EulerRotation.h"
 
 #include <cmath>
 

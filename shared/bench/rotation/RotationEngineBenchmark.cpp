@@ -6,9 +6,9 @@
 // core at 48 kHz; then the time of one matrix rebuild, also in samples of
 // that reference (512-sample blocks).
 
-#include "rotator/bench/DenseBandProduct.h"
-#include "rotator/engine/AmbiRotator.h"
+#include "bench/rotation/DenseBandProduct.h"
 #include "zu/Acn.h"
+#include "zu/rotation/AmbiRotator.h"
 #include "zu/testing/Signals.h"
 
 #include <benchmark/benchmark.h>

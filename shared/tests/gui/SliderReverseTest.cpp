@@ -1,4 +1,4 @@
-#include "deesser/widgets/Slider_reverse.h"
+#include "zu/gui/Slider_reverse.h"
 #include "zu/gui/ZuLookAndFeel.h"
 #include "zu/testing/Rendering.h"
 
