@@ -139,12 +139,21 @@ TEST_P(NonFiniteValues, LeaveEveryParameterWhereItWasAndTheOutputFinite)
     auto processor = module.make();
     auto& store = module.store(*processor);
     moveEveryParameter(*processor);
-    const auto before = snapshot(*processor, store);
 
     processor->prepareToPlay(sampleRate, blockSize);
     juce::AudioBuffer<float> block(processor->getTotalNumInputChannels(), blockSize);
     juce::MidiBuffer midi;
     bool finite = true;
+
+    // What a module sets itself while it plays (ZuDelay's synchronised tap
+    // times, published every 50 ms) settles before the reference is taken.
+    for (int i = 0; i < 20; ++i)
+    {
+        zu::testing::fillNoise(block, 0.5f, (std::uint32_t)i);
+        processor->processBlock(block, midi);
+        juce::Thread::sleep(10);
+    }
+    const auto before = snapshot(*processor, store);
 
     // Values arrive on the audio thread, between blocks, as automation does.
     for (const float value : nonFiniteValues)
