@@ -15,8 +15,10 @@ MeasuredSet sadieSet()
 
 std::vector<ReferenceMeasurement> sadieWavMeasurements()
 {
-    auto files = juce::File(ZU_SADIE_DFC_FOLDER).findChildFiles(juce::File::findFiles, false, "azi_*_ele_*_DFC.wav");
-    std::sort(files.begin(), files.end(), [](const juce::File& a, const juce::File& b)
+    auto files =
+        juce::File(ZU_SADIE_DFC_FOLDER).findChildFiles(juce::File::findFiles, false, "azi_*_ele_*_DFC.wav");
+    std::sort(files.begin(), files.end(),
+              [](const juce::File& a, const juce::File& b)
               { return a.getFileName().toStdString() < b.getFileName().toStdString(); });
     juce::WavAudioFormat wav;
     std::vector<ReferenceMeasurement> measurements;
@@ -24,9 +26,14 @@ std::vector<ReferenceMeasurement> sadieWavMeasurements()
     {
         const auto name = file.getFileName();
         ReferenceMeasurement m;
-        m.azimuth = name.fromFirstOccurrenceOf("azi_", false, false).upToFirstOccurrenceOf("_", false, false).getDoubleValue();
-        m.elevation = name.fromFirstOccurrenceOf("_ele_", false, false).upToFirstOccurrenceOf("_", false, false).getDoubleValue();
-        std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(file.createInputStream().release(), true));
+        m.azimuth = name.fromFirstOccurrenceOf("azi_", false, false)
+                        .upToFirstOccurrenceOf("_", false, false)
+                        .getDoubleValue();
+        m.elevation = name.fromFirstOccurrenceOf("_ele_", false, false)
+                          .upToFirstOccurrenceOf("_", false, false)
+                          .getDoubleValue();
+        std::unique_ptr<juce::AudioFormatReader> reader(
+            wav.createReaderFor(file.createInputStream().release(), true));
         if (reader == nullptr || reader->numChannels != 2)
             return {};
         const auto length = (int)reader->lengthInSamples;
