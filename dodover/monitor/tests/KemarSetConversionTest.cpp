@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <iostream>
-
 namespace
 {
 
@@ -16,12 +13,7 @@ using namespace zu::monitor::testing;
 TEST(KemarSetConversion, WritesFiftyFilesOfTheRightShape)
 {
     const auto kemar = kemarSet();
-    const auto started = std::chrono::steady_clock::now();
-    const auto outcome = kemar.convert();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-    std::cout << "KEMAR conversion: " << took.count() << " s (reading " << outcome.readSeconds
-              << " s, reader " << outcome.readerPeakBytes / 1048576.0 << " MiB), peak " << outcome.peak
-              << ", scale " << outcome.scale << "\n";
+    const auto outcome = kemar.convertAndPrint("KEMAR");
     ASSERT_TRUE(outcome.succeeded()) << outcome.reason;
     EXPECT_EQ(outcome.setName, kemar.name);
     // 512 samples at 44.1 kHz, resampled.

@@ -19,40 +19,12 @@ using namespace zu::monitor::testing;
 // near -13 dB from order 2 on. Below 690 Hz (the first crossover, inside
 // every band) the error shrinks with the order; order 8's 82 loudspeakers
 // for 81 harmonics make its decoder raise the renderer's interpolation error.
-const double ownBandBound[] = {-17.5, -12.0, -11.5, -11.5, -10.5, -11.5, -11.5, -11.0, -12.5, -12.0};
-const double lowBandBound[] = {-17.5, -18.5, -20.5, -24.0, -24.0, -27.0, -27.5, -26.0, -29.0, -29.5};
-
 TEST(KemarSet, EachOrderDecodedAtTheMeasuredDirectionsMatchesBothEarsBelowItsCrossover)
 {
-    const auto kemar = kemarSet();
-    const auto storage = kemar.storage();
-    for (int rate : {48000, 192000})
-    {
-        const auto measurements = kemarMeasurements(rate);
-        ASSERT_EQ(measurements.size(), 710u);
-        double lowestOrderError = 0.0;
-        for (int order = 1; order <= 10; ++order)
-        {
-            SCOPED_TRACE("order " + juce::String(order) + " at " + juce::String(rate));
-            const auto set = storage.read(kemar.name, order, rate);
-            ASSERT_TRUE(set.has_value());
-            const auto errors = decodingErrors(*set, order, measurements, rate,
-                                               {{100.0, crossovers[order - 1]}, {100.0, crossovers[0]}});
-            std::cout << "KEMAR order " << order << " at " << rate << " Hz: " << errors[0].left << " / "
-                      << errors[0].right << " dB to the crossover, " << errors[1].left << " / "
-                      << errors[1].right << " dB to 690 Hz\n";
-            EXPECT_LT(errors[0].left, ownBandBound[order - 1]);
-            EXPECT_LT(errors[0].right, ownBandBound[order - 1]);
-            EXPECT_LT(errors[1].left, lowBandBound[order - 1]);
-            EXPECT_LT(errors[1].right, lowBandBound[order - 1]);
-            if (order == 1)
-                lowestOrderError = errors[1].left;
-            if (order == 10)
-            {
-                EXPECT_LT(errors[1].left, lowestOrderError - 10.0);
-            }
-        }
-    }
+    const std::array<double, 10> own = {-17.5, -12.0, -11.5, -11.5, -10.5, -11.5, -11.5, -11.0, -12.5, -12.0};
+    const std::array<double, 10> low = {-17.5, -18.5, -20.5, -24.0, -24.0, -27.0, -27.5, -26.0, -29.0, -29.5};
+    expectDecodedSetNearMeasurements(kemarSet(), {48000, 192000}, kemarMeasurements, 710,
+                                     {own, own, low, low}, "KEMAR");
 }
 
 struct KemarMonitor : MonitorUnderTest

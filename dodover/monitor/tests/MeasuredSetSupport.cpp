@@ -7,7 +7,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <chrono>
 #include <cmath>
+#include <iostream>
 
 namespace zu::monitor::testing
 {
@@ -17,6 +19,17 @@ SofaConversionOutcome MeasuredSet::convert() const
     base.deleteRecursively();
     SofaHrtfRenderer renderer(44100.0);
     return convertSofaToAmbisonicHrirs(renderer, HrtfStorage(base), sofaPath, {});
+}
+
+SofaConversionOutcome MeasuredSet::convertAndPrint(const char* label) const
+{
+    const auto started = std::chrono::steady_clock::now();
+    const auto outcome = convert();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    std::cout << label << " conversion: " << took.count() << " s (reading " << outcome.readSeconds
+              << " s, reader " << outcome.readerPeakBytes / 1048576.0 << " MiB), peak " << outcome.peak
+              << ", scale " << outcome.scale << "; " << outcome.notes.joinIntoString(" ") << "\n";
+    return outcome;
 }
 
 HrtfStorage MeasuredSet::storage() const
@@ -82,8 +95,21 @@ struct Spectrum
     std::vector<float> work;
 };
 
-} // namespace
+struct Band
+{
+    double lowest, highest; // Hz
+};
 
+struct DecodingError
+{
+    double left = 0.0, right = 0.0; // dB
+};
+
+// How far a set of one order, decoded at every measured direction (the
+// left ear with the harmonics of the direction, the right ear mirrored by
+// the signs), is from the measurements in magnitude within each band: the
+// energy of the magnitude differences over the measured energy, in dB.
+// The measurements are at the set's rate (cut to the set's length).
 std::vector<DecodingError> decodingErrors(const juce::AudioBuffer<float>& set, int order,
                                           const std::vector<ReferenceMeasurement>& measurements, double rate,
                                           const std::vector<Band>& bands)
@@ -123,6 +149,45 @@ std::vector<DecodingError> decodingErrors(const juce::AudioBuffer<float>& set, i
     for (const auto& sum : sums)
         errors.push_back({10.0 * std::log10(sum[0] / sum[2]), 10.0 * std::log10(sum[1] / sum[3])});
     return errors;
+}
+
+} // namespace
+
+void expectDecodedSetNearMeasurements(
+    const MeasuredSet& measured, std::initializer_list<int> rates,
+    const std::function<std::vector<ReferenceMeasurement>(int)>& measurementsAt, std::size_t count,
+    const DecodingBounds& bounds, const char* label)
+{
+    // The crossover frequencies of orders 1 to 10, in Hz.
+    const double crossovers[] = {690, 1250, 1831, 2423, 3022, 3610, 4203, 4877, 5481, 6086};
+    const auto storage = measured.storage();
+    for (int rate : rates)
+    {
+        const auto measurements = measurementsAt(rate);
+        ASSERT_EQ(measurements.size(), count);
+        double lowestOrderError = 0.0;
+        for (std::size_t order = 1; order <= 10; ++order)
+        {
+            SCOPED_TRACE("order " + juce::String(order) + " at " + juce::String(rate));
+            const auto set = storage.read(measured.name, (int)order, rate);
+            ASSERT_TRUE(set.has_value());
+            const auto errors = decodingErrors(*set, (int)order, measurements, rate,
+                                               {{100.0, crossovers[order - 1]}, {100.0, crossovers[0]}});
+            std::cout << label << " order " << order << " at " << rate << " Hz: " << errors[0].left << " / "
+                      << errors[0].right << " dB to the crossover, " << errors[1].left << " / "
+                      << errors[1].right << " dB to 690 Hz\n";
+            EXPECT_LT(errors[0].left, bounds.left[order - 1]);
+            EXPECT_LT(errors[0].right, bounds.right[order - 1]);
+            EXPECT_LT(errors[1].left, bounds.leftTo690[order - 1]);
+            EXPECT_LT(errors[1].right, bounds.rightTo690[order - 1]);
+            if (order == 1)
+                lowestOrderError = errors[1].left;
+            if (order == 10)
+            {
+                EXPECT_LT(errors[1].left, lowestOrderError - 10.0);
+            }
+        }
+    }
 }
 
 } // namespace zu::monitor::testing

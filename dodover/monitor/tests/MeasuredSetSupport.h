@@ -6,6 +6,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
+#include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace zu::monitor::testing
@@ -22,6 +25,10 @@ struct MeasuredSet
     /** Converts the file afresh into `base`. */
     SofaConversionOutcome convert() const;
 
+    /** The same, printing what it took (time, the reader's time and memory,
+        peak, scale, notes) after `label`. */
+    SofaConversionOutcome convertAndPrint(const char* label) const;
+
     /** The storage holding the converted set, converted first when it is
         not complete (a test program run on its own). */
     HrtfStorage storage() const;
@@ -33,26 +40,24 @@ struct MeasuredSet
     that nothing is left in the staging folder. */
 void expectCompleteSet(const MeasuredSet& set, int samples, double fileRate);
 
-struct Band
+/** Upper bounds in dB of the decoding errors of orders 1 to 10, per ear:
+    from 100 Hz to the order's crossover, and from 100 Hz to 690 Hz (the
+    first crossover, inside every order's band). */
+struct DecodingBounds
 {
-    double lowest, highest; // Hz
+    std::array<double, 10> left, right, leftTo690, rightTo690;
 };
 
-struct DecodingError
-{
-    double left = 0.0, right = 0.0; // dB
-};
-
-/** How far a set of one order, decoded at every measured direction (the
+/** Decodes each order 1 to 10 of the converted set at each rate at the
+    measured directions (`measurementsAt` the rate, `count` of them: the
     left ear with the harmonics of the direction, the right ear mirrored by
-    the signs), is from the measurements in magnitude within each band: the
-    energy of the magnitude differences over the measured energy, in dB.
-    The measurements are at the set's rate (cut to the set's length). */
-std::vector<DecodingError> decodingErrors(const juce::AudioBuffer<float>& set, int order,
-                                          const std::vector<ReferenceMeasurement>& measurements, double rate,
-                                          const std::vector<Band>& bands);
-
-/** The crossover frequencies of orders 1 to 10, in Hz. */
-inline constexpr float crossovers[] = {690, 1250, 1831, 2423, 3022, 3610, 4203, 4877, 5481, 6086};
+    the signs) and expects its errors in magnitude (the energy of the
+    differences over the measured energy) below the bounds, and order 10's
+    below 690 Hz at least 10 dB below order 1's; prints the figures, each
+    line beginning with `label`. */
+void expectDecodedSetNearMeasurements(
+    const MeasuredSet& set, std::initializer_list<int> rates,
+    const std::function<std::vector<ReferenceMeasurement>(int)>& measurementsAt, std::size_t count,
+    const DecodingBounds& bounds, const char* label);
 
 } // namespace zu::monitor::testing

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <iostream>
-
 namespace
 {
 
@@ -17,12 +14,7 @@ using namespace zu::monitor::testing;
 TEST(SadieSetConversion, WritesFiftyFilesAndSaysTheRepeatedZenithWasAveraged)
 {
     const auto sadie = sadieSet();
-    const auto started = std::chrono::steady_clock::now();
-    const auto outcome = sadie.convert();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-    std::cout << "SADIE KU100 conversion: " << took.count() << " s (reading " << outcome.readSeconds
-              << " s, reader " << outcome.readerPeakBytes / 1048576.0 << " MiB), peak " << outcome.peak
-              << ", scale " << outcome.scale << "; " << outcome.notes.joinIntoString(" ") << "\n";
+    const auto outcome = sadie.convertAndPrint("SADIE KU100");
     ASSERT_TRUE(outcome.succeeded()) << outcome.reason;
     EXPECT_EQ(outcome.setName, sadie.name);
     EXPECT_EQ(outcome.notes,
@@ -32,20 +24,15 @@ TEST(SadieSetConversion, WritesFiftyFilesAndSaysTheRepeatedZenithWasAveraged)
     expectCompleteSet(sadie, 256, 48000.0);
 
     sadie.base.getChildFile("README.txt")
-        .replaceWithText(
-            "The SADIE KU100 measurements (Neumann KU100 dummy head, SADIE HRTF database, University of "
-            "York,\n"
-            "subject 002, diffuse-field compensated), as redistributed by the Resonance Audio project under "
-            "the\n"
-            "Apache License 2.0 (dodover/monitor/tools/sadie-ku100/LICENSE), written as a SOFA file by\n"
-            "tools/make_sadie_sofa.py and converted by the monitor's SOFA conversion as the tests run it: "
-            "the\n"
-            "left-ear spherical-harmonic HRIRs (ACN, SN3D) of orders 1 to 10 at 44.1, 48, 88.2, 96 and 192 "
-            "kHz,\n"
-            "in the folders of a user's sets, under the same licence.\n"
-            "To listen in ZuMonitor, copy the folder Morvane into ~/.config and pick SADIE_KU100 in the "
-            "HRTF\n"
-            "manager.\n");
+        .replaceWithText("The SADIE KU100 measurements (Neumann KU100 dummy head, SADIE HRTF database,\n"
+                         "University of York, subject 002, diffuse-field compensated), as redistributed\n"
+                         "by the Resonance Audio project under the Apache License 2.0\n"
+                         "(dodover/monitor/tools/sadie-ku100/LICENSE), written as a SOFA file by\n"
+                         "tools/make_sadie_sofa.py and converted by the monitor's SOFA conversion as the\n"
+                         "tests run it: the left-ear spherical-harmonic HRIRs (ACN, SN3D) of orders 1 to\n"
+                         "10 at 44.1, 48, 88.2, 96 and 192 kHz, in the folders of a user's sets, under the\n"
+                         "same licence. To listen in ZuMonitor, copy the folder Morvane into ~/.config and\n"
+                         "pick SADIE_KU100 in the HRTF manager.\n");
 }
 
 } // namespace

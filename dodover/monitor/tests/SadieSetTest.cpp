@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <set>
 
 namespace
@@ -50,42 +49,16 @@ TEST(SadieSet, TheSofaFileHoldsEveryMeasurementOfTheWavFilesWithTheZenithSixTime
 // right ears of the measurements differ from the left ears of their mirrored
 // directions by -25 dB to 690 Hz and -19 dB to 6086 Hz in the same measure,
 // which bounds the right ear's figures from below.
-const double leftBound[] = {-19.0, -18.5, -17.0, -16.5, -15.5, -16.5, -16.5, -14.5, -16.0, -16.0};
-const double rightBound[] = {-17.0, -16.0, -15.0, -14.5, -13.0, -13.5, -13.5, -12.5, -13.0, -13.0};
-const double leftLowBound[] = {-19.0, -22.0, -24.0, -25.0, -27.0, -29.0, -30.5, -29.5, -31.5, -33.0};
-const double rightLowBound[] = {-17.0, -18.5, -20.0, -20.5, -22.0, -23.0, -23.5, -23.5, -24.0, -24.5};
-
 TEST(SadieSet, EachOrderDecodedAtTheMeasuredDirectionsMatchesBothEarsBelowItsCrossover)
 {
-    const auto sadie = sadieSet();
-    const auto storage = sadie.storage();
-    for (int rate : {48000, 192000})
-    {
-        const auto measurements = sadieMeasurements(rate);
-        ASSERT_EQ(measurements.size(), 1555u);
-        double lowestOrderError = 0.0;
-        for (int order = 1; order <= 10; ++order)
-        {
-            SCOPED_TRACE("order " + juce::String(order) + " at " + juce::String(rate));
-            const auto set = storage.read(sadie.name, order, rate);
-            ASSERT_TRUE(set.has_value());
-            const auto errors = decodingErrors(*set, order, measurements, rate,
-                                               {{100.0, crossovers[order - 1]}, {100.0, crossovers[0]}});
-            std::cout << "SADIE KU100 order " << order << " at " << rate << " Hz: " << errors[0].left << " / "
-                      << errors[0].right << " dB to the crossover, " << errors[1].left << " / "
-                      << errors[1].right << " dB to 690 Hz\n";
-            EXPECT_LT(errors[0].left, leftBound[order - 1]);
-            EXPECT_LT(errors[0].right, rightBound[order - 1]);
-            EXPECT_LT(errors[1].left, leftLowBound[order - 1]);
-            EXPECT_LT(errors[1].right, rightLowBound[order - 1]);
-            if (order == 1)
-                lowestOrderError = errors[1].left;
-            if (order == 10)
-            {
-                EXPECT_LT(errors[1].left, lowestOrderError - 10.0);
-            }
-        }
-    }
+    const DecodingBounds bounds{
+        {-19.0, -18.5, -17.0, -16.5, -15.5, -16.5, -16.5, -14.5, -16.0, -16.0},
+        {-17.0, -16.0, -15.0, -14.5, -13.0, -13.5, -13.5, -12.5, -13.0, -13.0},
+        {-19.0, -22.0, -24.0, -25.0, -27.0, -29.0, -30.5, -29.5, -31.5, -33.0},
+        {-17.0, -18.5, -20.0, -20.5, -22.0, -23.0, -23.5, -23.5, -24.0, -24.5},
+    };
+    expectDecodedSetNearMeasurements(sadieSet(), {48000, 192000}, sadieMeasurements, 1555, bounds,
+                                     "SADIE KU100");
 }
 
 } // namespace
