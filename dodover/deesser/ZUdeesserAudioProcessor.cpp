@@ -1,6 +1,7 @@
 #include "deesser/ZUdeesserAudioProcessor.h"
 
 #include "deesser/editor/ZUdeesserAudioProcessorEditor.h"
+#include "zu/FiniteParameter.h"
 
 #include <cmath>
 
@@ -14,9 +15,9 @@ using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
 void addFloat(Layout& layout, const char* id, const char* name, const char* unit, float minimum,
               float maximum, float step, float defaultValue)
 {
-    layout.add(std::make_unique<juce::AudioParameterFloat>(
-        juce::ParameterID{id, 0}, name, juce::NormalisableRange<float>(minimum, maximum, step), defaultValue,
-        juce::AudioParameterFloatAttributes().withLabel(unit)));
+    layout.add(makeFloatParameter(juce::ParameterID{id, 0}, name,
+                                  juce::NormalisableRange<float>(minimum, maximum, step), defaultValue,
+                                  juce::AudioParameterFloatAttributes().withLabel(unit)));
 }
 
 Layout createParameterLayout()
@@ -31,8 +32,7 @@ Layout createParameterLayout()
     addFloat(layout, "ratio", "Ratio", " : 1", 1.0f, 20.0f, 0.1f, 4.0f);
     addFloat(layout, "attackTime", "Attack Time", "ms", 5.0f, 250.0f, 0.1f, 40.0f);
     addFloat(layout, "releaseTime", "Release Time", "ms", 5.0f, 250.0f, 0.1f, 40.0f);
-    layout.add(
-        std::make_unique<juce::AudioParameterBool>(juce::ParameterID{"monitorBand", 0}, "Monitor", false));
+    layout.add(makeBoolParameter(juce::ParameterID{"monitorBand", 0}, "Monitor", false));
     return layout;
 }
 
@@ -122,6 +122,11 @@ void ZUdeesserAudioProcessor::setWorkingLength(int numSamples)
 
 void ZUdeesserAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    // Nothing to process: the detector must not count an empty block as one
+    // of its schedule, nor the filters and the gain computer see it.
+    if (buffer.getNumSamples() == 0)
+        return;
+
     juce::ScopedNoDenormals noDenormals;
 
     slicer.process(buffer, [this](juce::AudioBuffer<float>& piece) { processPiece(piece); });
@@ -189,7 +194,9 @@ void ZUdeesserAudioProcessor::processPiece(juce::AudioBuffer<float>& piece)
         juce::FloatVectorOperations::multiply(midBandBuffer.getWritePointer(ch), gains, numSamples);
 
     // Channels above the processed order pass as they came: a higher order
-    // that starts is heard before the detector catches up with it.
+    // that starts is heard before the detector catches up with it. While the
+    // band is monitored they are silent instead: their band is not formed
+    // yet, and full-band sound beside the band would mask what is monitored.
     const bool monitoring = monitorBand->load() != 0.0f;
     for (int ch = 0; ch < used; ++ch)
     {
@@ -200,6 +207,9 @@ void ZUdeesserAudioProcessor::processPiece(juce::AudioBuffer<float>& piece)
             piece.addFrom(ch, 0, highBandBuffer, ch, 0, numSamples);
         }
     }
+    if (monitoring)
+        for (int ch = used; ch < numChannels; ++ch)
+            piece.clear(ch, 0, numSamples);
 }
 
 bool ZUdeesserAudioProcessor::isBusesLayoutSupported(const BusesLayout& layout) const

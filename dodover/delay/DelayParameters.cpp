@@ -1,5 +1,7 @@
 #include "delay/DelayParameters.h"
 
+#include "zu/FiniteParameter.h"
+
 namespace zu::delay
 {
 namespace
@@ -7,12 +9,11 @@ namespace
 
 using Range = juce::NormalisableRange<float>;
 
-std::unique_ptr<juce::AudioParameterFloat> makeParameter(const juce::String& id, const juce::String& name,
-                                                         Range range, float defaultValue, const char* label)
+std::unique_ptr<FiniteParameter> makeParameter(const juce::String& id, const juce::String& name, Range range,
+                                               float defaultValue, const char* label)
 {
-    return std::make_unique<juce::AudioParameterFloat>(
-        juce::ParameterID{id, 1}, name, range, defaultValue,
-        juce::AudioParameterFloatAttributes().withLabel(label));
+    return makeFloatParameter(juce::ParameterID{id, 1}, name, range, defaultValue,
+                              juce::AudioParameterFloatAttributes().withLabel(label));
 }
 
 } // namespace

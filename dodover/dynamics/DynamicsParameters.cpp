@@ -1,5 +1,7 @@
 #include "dynamics/DynamicsParameters.h"
 
+#include "zu/FiniteParameter.h"
+
 #include <cmath>
 
 namespace zu::dynamics
@@ -7,13 +9,12 @@ namespace zu::dynamics
 namespace
 {
 
-std::unique_ptr<juce::AudioParameterFloat> makeParameter(const char* id, const char* name, float minimum,
-                                                         float maximum, float step, float defaultValue,
-                                                         const char* label)
+std::unique_ptr<FiniteParameter> makeParameter(const char* id, const char* name, float minimum, float maximum,
+                                               float step, float defaultValue, const char* label)
 {
-    return std::make_unique<juce::AudioParameterFloat>(
-        juce::ParameterID{id, 1}, name, juce::NormalisableRange<float>(minimum, maximum, step), defaultValue,
-        juce::AudioParameterFloatAttributes().withLabel(label));
+    return makeFloatParameter(juce::ParameterID{id, 1}, name,
+                              juce::NormalisableRange<float>(minimum, maximum, step), defaultValue,
+                              juce::AudioParameterFloatAttributes().withLabel(label));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "equaliser/EqualiserParameters.h"
 
+#include "zu/FiniteParameter.h"
+
 namespace zu::equaliser
 {
 namespace
@@ -12,13 +14,11 @@ juce::NormalisableRange<float> range(float minimum, float maximum, float interva
     return juce::NormalisableRange<float>(minimum, maximum, interval, skew);
 }
 
-std::unique_ptr<juce::AudioParameterFloat> makeParameter(const juce::String& id, const juce::String& name,
-                                                         juce::NormalisableRange<float> values,
-                                                         float defaultValue,
-                                                         juce::AudioParameterFloatAttributes attributes = {})
+std::unique_ptr<FiniteParameter> makeParameter(const juce::String& id, const juce::String& name,
+                                               juce::NormalisableRange<float> values, float defaultValue,
+                                               juce::AudioParameterFloatAttributes attributes = {})
 {
-    return std::make_unique<juce::AudioParameterFloat>(juce::ParameterID{id, 1}, name, values, defaultValue,
-                                                       attributes);
+    return makeFloatParameter(juce::ParameterID{id, 1}, name, values, defaultValue, attributes);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "monitor/MonitorParameters.h"
 
+#include "zu/FiniteParameter.h"
+
 namespace zu::monitor
 {
 
@@ -23,12 +25,12 @@ juce::String methodToText(float value, int)
 juce::AudioProcessorValueTreeState::ParameterLayout makeMonitorParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add(std::make_unique<juce::AudioParameterFloat>(
+    layout.add(makeFloatParameter(
         juce::ParameterID{"method", 0}, "Conversion Method", juce::NormalisableRange<float>(0.0f, 3.0f, 1.0f),
         3.0f, juce::AudioParameterFloatAttributes().withStringFromValueFunction(methodToText)));
-    layout.add(std::make_unique<juce::AudioParameterFloat>(
-        juce::ParameterID{"gain_dB", 0}, "Gain", juce::NormalisableRange<float>(-60.0f, 24.0f, 0.1f), 0.0f,
-        juce::AudioParameterFloatAttributes().withLabel("dB")));
+    layout.add(makeFloatParameter(juce::ParameterID{"gain_dB", 0}, "Gain",
+                                  juce::NormalisableRange<float>(-60.0f, 24.0f, 0.1f), 0.0f,
+                                  juce::AudioParameterFloatAttributes().withLabel("dB")));
     return layout;
 }
 

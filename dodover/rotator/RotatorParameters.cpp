@@ -1,5 +1,7 @@
 #include "rotator/RotatorParameters.h"
 
+#include "zu/FiniteParameter.h"
+
 namespace zu::rotator
 {
 
@@ -11,17 +13,16 @@ using Attributes = juce::AudioParameterFloatAttributes;
 void addFloat(Layout& layout, const char* id, const char* name, float minimum, float maximum, float step,
               Attributes attributes = {})
 {
-    layout.add(std::make_unique<juce::AudioParameterFloat>(
-        juce::ParameterID{id, 0}, name, juce::NormalisableRange<float>(minimum, maximum, step), 0.0f,
-        attributes));
+    layout.add(makeFloatParameter(juce::ParameterID{id, 0}, name,
+                                  juce::NormalisableRange<float>(minimum, maximum, step), 0.0f, attributes));
 }
 
 void addFlip(Layout& layout, const char* id, const char* name)
 {
-    layout.add(std::make_unique<juce::AudioParameterBool>(
-        juce::ParameterID{id, 0}, name, false,
-        juce::AudioParameterBoolAttributes().withStringFromValueFunction(
-            [](bool inverted, int) { return juce::String(inverted ? "Inverted" : "Standard"); })));
+    layout.add(makeBoolParameter(juce::ParameterID{id, 0}, name, false,
+                                 juce::AudioParameterBoolAttributes().withStringFromValueFunction(
+                                     [](bool inverted, int)
+                                     { return juce::String(inverted ? "Inverted" : "Standard"); })));
 }
 } // namespace
 

@@ -1,6 +1,6 @@
 #include "zu/ParameterState.h"
-#include "zu/HostFacingDefaults.h"
 #include "zu/testing/Parameters.h"
+#include "zu/testing/StoreOnlyProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -11,26 +11,10 @@ using zu::testing::plainValue;
 using zu::testing::setPlainValue;
 
 // A processor with nothing but a parameter store of a given state type.
-class StoreOnly final : public juce::AudioProcessor
+class StoreOnly final : public zu::testing::StoreOnlyProcessor
 {
 public:
-    explicit StoreOnly(const juce::Identifier& stateType)
-        : parameters(*this, nullptr, stateType, makeLayout())
-    {
-    }
-
-    const juce::String getName() const override { return "StoreOnly"; }
-    ZU_HOST_FACING_DEFAULTS
-    void prepareToPlay(double, int) override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    void getStateInformation(juce::MemoryBlock& block) override { zu::saveParameterState(parameters, block); }
-    void setStateInformation(const void* data, int size) override
-    {
-        zu::restoreParameterState(parameters, data, size);
-    }
-
-    juce::AudioProcessorValueTreeState parameters;
+    explicit StoreOnly(const juce::Identifier& stateType) : StoreOnlyProcessor(stateType, makeLayout()) {}
 
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()

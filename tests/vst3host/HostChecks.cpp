@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <iostream>
+#include <limits>
 #include <random>
 
 namespace zu::host
@@ -506,6 +507,55 @@ void checkEditor(juce::AudioPluginInstance& plugin, const Expectations& expected
         juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     }
     report.check(plugin.getActiveEditor() == nullptr, "editor closed");
+}
+
+// A host's generic editor hands the plug-in what the user typed, and
+// automation may carry NaN: each parameter must stay where it was, and the
+// audio finite. What the plug-in holds is read back as a host reads it, from
+// its saved state. The wrapper's own bypass parameter is the framework's.
+void checkNonFiniteValuesRefused(juce::AudioPluginInstance& plugin, const Expectations& expected,
+                                 Report& report)
+{
+    processUnbypassed(plugin);
+    const auto before = parameterValues(plugin);
+    const auto* bypass = plugin.getBypassParameter();
+
+    juce::String moved;
+    for (auto* parameter : plugin.getParameters())
+    {
+        if (parameter == bypass)
+            continue;
+        for (const auto* text : {"nan", "inf", "", "1e999"})
+        {
+            const float value = parameter->getValueForText(text);
+            if (!(std::abs(value - parameter->getValue()) <= 1.0e-6f) && moved.isEmpty())
+                moved = parameter->getName(64) + " takes \"" + text + "\" as " + juce::String(value);
+            parameter->setValueNotifyingHost(value);
+        }
+    }
+    report.check(moved.isEmpty(), "texts that are no finite number leave every parameter where it is", moved);
+
+    plugin.prepareToPlay(expected.sampleRate, expected.maximumBlockSize);
+    for (auto* parameter : plugin.getParameters())
+        if (parameter != bypass)
+            parameter->setValueNotifyingHost(std::numeric_limits<float>::quiet_NaN());
+    std::mt19937 rng(13);
+    bool finite = true;
+    processNoise(plugin, expected.maximumBlockSize, 8, rng, finite);
+    plugin.releaseResources();
+    report.check(finite, "noise stays finite after NaN parameter values");
+
+    juce::MemoryBlock state;
+    plugin.getStateInformation(state);
+    plugin.setStateInformation(state.getData(), (int)state.getSize());
+    const auto after = parameterValues(plugin);
+    juce::String changed;
+    for (int i = 0; i < before.size() && i < after.size() && changed.isEmpty(); ++i)
+        if (!(std::abs(after[i] - before[i]) <= 1.0e-4f))
+            changed = plugin.getParameters()[i]->getName(64) + ": " + juce::String(before[i]) + " became " +
+                      juce::String(after[i]);
+    report.check(changed.isEmpty(), "NaN parameter values leave every parameter where it was", changed);
+    restoreParameterValues(plugin, before);
 }
 
 } // namespace zu::host

@@ -71,6 +71,7 @@ void checkBuses(juce::AudioPluginInstance&, const Expectations&, Report&);
 void checkStateRoundTrip(juce::AudioPluginInstance&, Report&);
 void checkForeignStateIgnored(juce::AudioPluginInstance&, Report&);
 void checkProcessing(juce::AudioPluginInstance&, const Expectations&, Report&);
+void checkNonFiniteValuesRefused(juce::AudioPluginInstance&, const Expectations&, Report&);
 void checkChannelsKeepTheirIndex(juce::AudioPluginInstance&, const Expectations&, Report&);
 void checkNoHeapCallsInProcess(juce::AudioPluginInstance&, const Expectations&, Report&);
 void checkLayoutProposals(juce::AudioPluginInstance&, const Expectations&, Report&);

@@ -143,6 +143,7 @@ int runChecks(const juce::StringArray& args)
     zu::host::checkStateRoundTrip(*plugin, report);
     zu::host::checkForeignStateIgnored(*plugin, report);
     zu::host::checkProcessing(*plugin, expected, report);
+    zu::host::checkNonFiniteValuesRefused(*plugin, expected, report);
     zu::host::checkChannelsKeepTheirIndex(*plugin, expected, report);
     zu::host::checkNoHeapCallsInProcess(*plugin, expected, report);
     if (expected.proposeLayouts)

@@ -84,7 +84,8 @@ TEST_F(DeesserProcessor, PresentsItsTenParametersAndStateType)
     EXPECT_EQ(processor->getName(), "ZuDeesser");
     EXPECT_EQ(processor->maxOrder, 7);
     EXPECT_EQ(processor->getTotalNumInputChannels(), 64);
-    EXPECT_NE(dynamic_cast<juce::AudioParameterBool*>(parameters[9]), nullptr);
+    EXPECT_TRUE(parameters[9]->isBoolean());
+    EXPECT_EQ(parameters[9]->getNumSteps(), 2);
     EXPECT_EQ(parameters[3]->getLabel(), "Hz");
     EXPECT_FLOAT_EQ(processor->parameters.getParameterRange("bandCentre")
                         .convertFrom0to1(parameters[3]->getDefaultValue()),
@@ -237,25 +238,62 @@ TEST_F(DeesserProcessor, FirstOrderInputLeavesTheHigherChannelsSilent)
     }
 }
 
-TEST_F(DeesserProcessor, ChannelsAboveTheDetectedOrderPassUnchanged)
+TEST_F(DeesserProcessor, ChannelsAboveTheDetectedOrderPassUnchangedOrAreSilentWhileMonitoring)
 {
     // First order until the detector settles, then third order begins: until
-    // the detector catches up, the new channels come through as they are.
-    processor->prepareToPlay(48000.0, 256);
+    // the detector catches up, the new channels come through as they are;
+    // while the band is monitored they are silent, as the band of those
+    // channels is not formed yet and full-band sound beside it would mask it.
+    for (const bool monitoring : {false, true})
+    {
+        SCOPED_TRACE(monitoring ? "monitoring" : "de-essing");
+        set("monitorBand", monitoring ? 1.0f : 0.0f);
+        processor->prepareToPlay(48000.0, 256);
+        for (int b = 0; b < 40; ++b)
+        {
+            auto block = zu::testing::ambisonicNoise(64, 1, 256, 0.5f, 40 + (std::uint32_t)b);
+            process(block);
+        }
+        ASSERT_EQ(processor->detectedOrder.load(), 1);
+
+        auto block = zu::testing::ambisonicNoise(64, 3, 256, 0.5f, 99);
+        const auto input = block;
+        process(block);
+        ASSERT_EQ(processor->detectedOrder.load(), 1);
+        for (int ch = 0; ch < 4; ++ch)
+            EXPECT_GT(block.getRMSLevel(ch, 0, 256), 0.01f) << ch;
+        for (int ch = 4; ch < 64; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ(block.getSample(ch, i), monitoring ? 0.0f : input.getSample(ch, i))
+                    << ch << " " << i;
+    }
+}
+
+TEST_F(DeesserProcessor, AnEmptyBlockChangesNothing)
+{
+    // Twins, one of which gets a block of no samples first: the detector
+    // must not count it, nor the filters and the gain computer see it.
+    ZUdeesserAudioProcessor twin;
+    juce::MidiBuffer midi;
+    for (auto* p : {processor.get(), &twin})
+        p->prepareToPlay(48000.0, 256);
+    {
+        juce::AudioBuffer<float> empty(64, 0);
+        zu::testing::AllocationGuard guard;
+        process(empty);
+        EXPECT_EQ(guard.allocations(), 0u);
+    }
     for (int b = 0; b < 40; ++b)
     {
-        auto block = zu::testing::ambisonicNoise(64, 1, 256, 0.5f, 40 + (std::uint32_t)b);
+        auto block = zu::testing::ambisonicNoise(64, 1, 256, 0.5f, 3 + (std::uint32_t)b);
+        auto twinBlock = block;
         process(block);
+        twin.processBlock(twinBlock, midi);
+        ASSERT_EQ(processor->detectedOrder.load(), 1) << "block " << b;
+        ASSERT_EQ(zu::testing::largestDifference(block, twinBlock), 0.0f) << "block " << b;
     }
-    ASSERT_EQ(processor->detectedOrder.load(), 1);
-
-    auto block = zu::testing::ambisonicNoise(64, 3, 256, 0.5f, 99);
-    const auto input = block;
-    process(block);
-    ASSERT_EQ(processor->detectedOrder.load(), 1);
-    for (int ch = 4; ch < 64; ++ch)
-        for (int i = 0; i < 256; ++i)
-            ASSERT_EQ(block.getSample(ch, i), input.getSample(ch, i)) << ch << " " << i;
+    EXPECT_EQ(processor->bandLevel.load(), twin.bandLevel.load());
+    EXPECT_EQ(processor->gainLevel.load(), twin.gainLevel.load());
 }
 
 TEST_F(DeesserProcessor, AnOrderChangeLeavesTheRunningChannelsAlone)

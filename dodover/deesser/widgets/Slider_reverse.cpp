@@ -1,18 +1,20 @@
 #include "deesser/widgets/Slider_reverse.h"
 
+#include "zu/FiniteNumber.h"
+
 namespace zu
 {
 
 double Slider_reverse::getValueFromText(const juce::String& text)
 {
     // The slider's own parse, not an attachment's: a parameter's text-to-value
-    // would clamp 200 to 180 before the wrap could make it -160.
+    // would clamp 200 to 180 before the wrap could make it -160. A text that
+    // is no finite number leaves the dial where it is.
     auto t = text.trimStart();
-    if (const auto suffix = getTextValueSuffix(); suffix.isNotEmpty() && t.endsWith(suffix))
-        t = t.dropLastCharacters(suffix.length());
     while (t.startsWithChar('+'))
         t = t.substring(1).trimStart();
-    return wrapDegrees(t.initialSectionContainingOnly("0123456789.,-").getDoubleValue());
+    const auto degrees = readFiniteNumber(t);
+    return degrees ? wrapDegrees(*degrees) : getValue();
 }
 
 double Slider_reverse::proportionOfLengthToValue(double proportion)

@@ -9,7 +9,8 @@ namespace zu
 
 /** A slider whose direction is reversed: its smallest value sits where a
     normal slider has its largest. Typed values are read as angles in degrees
-    and wrapped into [-180, 180), before an attached parameter sees them. Range, interval, skew and the
+    and wrapped into [-180, 180), before an attached parameter sees them; a
+    text that is no finite number ("nan", "inf", "") leaves the value. Range, interval, skew and the
    attached parameter are the framework slider's; only the mapping between positions and values is mirrored,
    so dragging and drawing follow it. Message thread. */
 class Slider_reverse : public juce::Slider

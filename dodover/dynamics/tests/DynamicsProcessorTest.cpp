@@ -80,16 +80,19 @@ TYPED_TEST(DynamicsProcessor, AFreshInstanceShowsTheSharedParametersAndItsOwnIde
     for (int i = 0; i < 8; ++i)
     {
         const auto& expected = sharedParameters[i];
-        auto* parameter = dynamic_cast<juce::AudioParameterFloat*>(parameters[i]);
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(parameters[i]);
         ASSERT_NE(parameter, nullptr);
+        const auto& range = parameter->getNormalisableRange();
+        EXPECT_FALSE(parameter->isBoolean() || parameter->isDiscrete()) << expected.id;
         EXPECT_EQ(parameter->getParameterID(), expected.id);
         EXPECT_EQ(parameter->getName(100), expected.name);
         EXPECT_EQ(parameter->getLabel(), expected.label);
-        EXPECT_EQ(parameter->range.start, expected.minimum) << expected.id;
-        EXPECT_EQ(parameter->range.end, expected.maximum) << expected.id;
-        EXPECT_FLOAT_EQ(parameter->range.interval, expected.step) << expected.id;
-        EXPECT_EQ(parameter->range.skew, 1.0f) << expected.id;
-        EXPECT_FLOAT_EQ(parameter->get(), expected.defaultValue) << expected.id;
+        EXPECT_EQ(range.start, expected.minimum) << expected.id;
+        EXPECT_EQ(range.end, expected.maximum) << expected.id;
+        EXPECT_FLOAT_EQ(range.interval, expected.step) << expected.id;
+        EXPECT_EQ(range.skew, 1.0f) << expected.id;
+        EXPECT_FLOAT_EQ(parameter->convertFrom0to1(parameter->getValue()), expected.defaultValue)
+            << expected.id;
         EXPECT_FLOAT_EQ(parameter->convertFrom0to1(parameters[i]->getDefaultValue()), expected.defaultValue);
     }
 

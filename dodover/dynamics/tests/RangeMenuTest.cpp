@@ -82,7 +82,7 @@ TEST_F(GainReductionMenu, ARightClickOffersTheFourRangesAndTheChosenOneIsShown)
     {
         SCOPED_TRACE(range.text);
         user.rightClick(plotCentre());
-        auto* menu = openPopupMenu();
+        auto* menu = waitForPopupMenu();
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(menuItemTexts(*menu), juce::StringArray({"-30 dB", "-24 dB", "-12 dB", "-6 dB"}));
         ASSERT_TRUE(chooseMenuItem(*menu, range.text));
@@ -98,10 +98,10 @@ TEST_F(GainReductionMenu, DismissingTheMenuOrALeftClickChangesNothing)
 {
     UserInput user(display.mainDisplay);
     user.click(plotCentre());
-    EXPECT_EQ(openPopupMenu(), nullptr);
+    EXPECT_EQ(waitForPopupMenu(300), nullptr);
 
     user.rightClick(plotCentre());
-    ASSERT_NE(openPopupMenu(), nullptr);
+    ASSERT_NE(waitForPopupMenu(), nullptr);
     user.click({5.0f, 5.0f}); // beside the menu, which opens at the click
     EXPECT_EQ(openPopupMenu(), nullptr);
 
@@ -117,7 +117,7 @@ TEST_F(GainReductionMenu, AnAnswerAfterThePlotIsGoneIsIgnored)
     display.addAndMakeVisible(*plot);
     UserInput user(*plot);
     user.rightClick(plot->getLocalBounds().getCentre().toFloat());
-    auto* menu = openPopupMenu();
+    auto* menu = waitForPopupMenu();
     ASSERT_NE(menu, nullptr);
     plot.reset();
     EXPECT_TRUE(chooseMenuItem(*menu, "-6 dB")); // must not reach the destroyed plot
@@ -155,7 +155,7 @@ TYPED_TEST(RangeMenuInEditor, OpensWithTheFamilyLookAndSetsTheRange)
     takeFocus(*editor);
     UserInput user(editor->displayGR.mainDisplay);
     user.rightClick(editor->displayGR.mainDisplay.getLocalBounds().getCentre().toFloat());
-    auto* menu = openPopupMenu();
+    auto* menu = waitForPopupMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_NE(dynamic_cast<zu::ZuLookAndFeel*>(&menu->getLookAndFeel()), nullptr);
     const auto picture = renderComponent(*menu);

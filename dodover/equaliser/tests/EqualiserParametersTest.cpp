@@ -42,15 +42,17 @@ TEST(EqualiserParameters, ListsFortyOneParametersWithTheirIDsNamesRangesAndDefau
 
     for (const auto& c : cases)
     {
-        auto* parameter = dynamic_cast<juce::AudioParameterFloat*>(all[c.index]);
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(all[c.index]);
         ASSERT_NE(parameter, nullptr) << c.id;
+        const auto& range = parameter->getNormalisableRange();
+        EXPECT_FALSE(parameter->isBoolean() || parameter->isDiscrete()) << c.id;
         EXPECT_EQ(parameter->getParameterID(), c.id);
         EXPECT_EQ(parameter->getName(100), c.name);
         EXPECT_EQ(parameter->getLabel(), c.label) << c.id;
-        EXPECT_EQ(parameter->range.start, c.minimum) << c.id;
-        EXPECT_EQ(parameter->range.end, c.maximum) << c.id;
-        EXPECT_EQ(parameter->range.interval, c.interval) << c.id;
-        EXPECT_FLOAT_EQ(parameter->get(), c.defaultValue) << c.id;
+        EXPECT_EQ(range.start, c.minimum) << c.id;
+        EXPECT_EQ(range.end, c.maximum) << c.id;
+        EXPECT_EQ(range.interval, c.interval) << c.id;
+        EXPECT_FLOAT_EQ(parameter->convertFrom0to1(parameter->getValue()), c.defaultValue) << c.id;
     }
 
     // The frequency and Q ranges are skewed towards their low ends.

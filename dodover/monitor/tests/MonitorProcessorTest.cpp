@@ -393,10 +393,10 @@ TEST(MonitorParameters, MethodTextsAndRanges)
     EXPECT_EQ(methodToText(4.0f, 0), "");
 
     MonitorUnderTest monitor;
-    auto* gain = dynamic_cast<juce::AudioParameterFloat*>(monitor->parameters.getParameter("gain_dB"));
+    auto* gain = monitor->parameters.getParameter("gain_dB");
     ASSERT_NE(gain, nullptr);
-    EXPECT_EQ(gain->range.start, -60.0f);
-    EXPECT_EQ(gain->range.end, 24.0f);
+    EXPECT_EQ(gain->getNormalisableRange().start, -60.0f);
+    EXPECT_EQ(gain->getNormalisableRange().end, 24.0f);
     EXPECT_EQ(gain->getLabel(), "dB");
     EXPECT_EQ(gain->getName(100), "Gain");
     EXPECT_EQ(monitor->parameters.getParameter("method")->getName(100), "Conversion Method");

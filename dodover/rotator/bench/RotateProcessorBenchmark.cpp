@@ -2,13 +2,19 @@
 // 48 kHz) in 512- and 64-sample blocks, next to a plain reference measured in
 // the same run: the band-diagonal product written straightforwardly, band by
 // band, one FloatVectorOperations multiply-add per matrix coefficient from
-// the input block into an output block. Static angles (aim: at most 1.0
-// times the reference), angles that move every block (a ramp in every
-// block), and update rate 9 with micro head movements (a matrix rebuild per
-// sub-block). Then what a fixed yaw costs in 64-sample blocks prepared for 64
-// and for 8192. Not run by CTest.
+// the input block into an output block.
+//
+// Rotations: a general one (yaw, pitch and roll; aim: at most 1.0 times the
+// reference), a yaw alone (only the m/-m pairs of each band are non-zero;
+// aim: at most 0.3 times the general one) and the three flips alone (a
+// diagonal; aim: at most 0.2 times the general one), each static and moving
+// every block (a ramp in every block). Then update rate 9 with micro head
+// movements (a matrix rebuild and a ramp per sub-block), about the general
+// angles and the yaw alone, and what a fixed yaw costs in 64-sample blocks
+// prepared for 64 and for 8192. Not run by CTest.
 
 #include "rotator/AmbiRotateAudioProcessor.h"
+#include "rotator/bench/DenseBandProduct.h"
 #include "zu/Acn.h"
 #include "zu/testing/BlockCosts.h"
 #include "zu/testing/HostPresets.h"
@@ -24,7 +30,16 @@ using zu::testing::setPlainValue;
 
 constexpr double rate = 48000.0;
 constexpr int order = 7;
-constexpr float yaw = 30.0f, pitch = -20.0f, roll = 10.0f;
+
+struct Setting
+{
+    float yaw, pitch, roll;
+    bool flips;
+};
+
+constexpr Setting general{30.0f, -20.0f, 10.0f, false};
+constexpr Setting yawAlone{30.0f, 0.0f, 0.0f, false};
+constexpr Setting flipsAlone{0.0f, 0.0f, 0.0f, true};
 
 // No tracker: the benchmark measures the processor, not the machine's devices.
 struct NoDevices final : zu::rotator::HidApi
@@ -40,11 +55,13 @@ struct NoDevices final : zu::rotator::HidApi
 
 struct Rotator
 {
-    Rotator(int blockSize, bool drifting)
+    Rotator(int blockSize, const Setting& setting, bool drifting = false)
     {
-        setPlainValue(processor.parameters, "yaw", yaw);
-        setPlainValue(processor.parameters, "pitch", pitch);
-        setPlainValue(processor.parameters, "roll", roll);
+        setPlainValue(processor.parameters, "yaw", setting.yaw);
+        setPlainValue(processor.parameters, "pitch", setting.pitch);
+        setPlainValue(processor.parameters, "roll", setting.roll);
+        for (const char* flip : {"yawFlip", "pitchFlip", "rollFlip"})
+            setPlainValue(processor.parameters, flip, setting.flips ? 1.0f : 0.0f);
         if (drifting)
         {
             setPlainValue(processor.parameters, "updateRate", 9.0f);
@@ -62,61 +79,75 @@ struct Rotator
     juce::MidiBuffer midi;
 };
 
-// The straightforward product: each output channel cleared, then one
-// multiply-add per coefficient of its band, from the input into an output
-// block of its own.
-struct ReferenceProduct
+// A rotator whose one angle steps by 0.1 degree every block, as automation
+// or OSC would send it: each block ramps.
+struct MovingRotator
 {
-    explicit ReferenceProduct(int blockSize) : output(zu::channelsForOrder(order), blockSize)
+    MovingRotator(int blockSize, const Setting& setting, const char* movingAngle, float value)
+        : rotator(blockSize, setting), id(movingAngle), base(value)
     {
-        engine.prepare({48000.0, (juce::uint32)blockSize, (juce::uint32)zu::channelsForOrder(order)});
-        engine.setOrder(order);
-        engine.computeMatrix(yaw, pitch, roll, order);
     }
 
-    void process(const juce::AudioBuffer<float>& input)
+    void process(juce::AudioBuffer<float>& block)
     {
-        const auto& matrix = engine.getCurrentMatrix();
-        const int n = input.getNumSamples();
-        for (int l = 0; l <= order; ++l)
-            for (int j = zu::channelsForOrder(l - 1); j < zu::channelsForOrder(l); ++j)
-            {
-                float* out = output.getWritePointer(j);
-                juce::FloatVectorOperations::clear(out, n);
-                for (int i = zu::channelsForOrder(l - 1); i < zu::channelsForOrder(l); ++i)
-                    juce::FloatVectorOperations::addWithMultiply(out, input.getReadPointer(i), matrix(j, i),
-                                                                 n);
-            }
+        setPlainValue(rotator.processor.parameters, id, (step = !step) ? base + 0.1f : base);
+        rotator.process(block);
     }
 
-    zu::AmbiRotator<float> engine;
-    juce::AudioBuffer<float> output;
+    Rotator rotator;
+    const char* id;
+    float base;
+    bool step = false;
 };
 
 void compare(int blockSize)
 {
-    Rotator still(blockSize, false), moving(blockSize, false), drifting(blockSize, true);
-    ReferenceProduct reference(blockSize);
-    bool flip = false;
+    Rotator generalStill(blockSize, general), yawStill(blockSize, yawAlone),
+        flipsStill(blockSize, flipsAlone);
+    MovingRotator generalMoving(blockSize, general, "yaw", general.yaw),
+        yawMoving(blockSize, yawAlone, "yaw", yawAlone.yaw);
+    Rotator generalDrifting(blockSize, general, true), yawDrifting(blockSize, yawAlone, true);
+    zu::rotatorbench::DenseBandProduct reference(order, blockSize, general.yaw, general.pitch, general.roll);
 
-    const auto costs = zu::testing::measureBlockCosts(
-        {[&](juce::AudioBuffer<float>& b) { still.process(b); },
-         [&](juce::AudioBuffer<float>& b) { reference.process(b); },
-         [&](juce::AudioBuffer<float>& b)
-         {
-             // A new yaw every block, as automation or OSC would send it.
-             setPlainValue(moving.processor.parameters, "yaw", (flip = !flip) ? 30.1f : 30.0f);
-             moving.process(b);
-         },
-         [&](juce::AudioBuffer<float>& b) { drifting.process(b); }},
-        blockSize);
+    enum
+    {
+        referenceCost,
+        generalStatic,
+        yawStatic,
+        flipsStatic,
+        generalMovingCost,
+        yawMovingCost,
+        generalDriftingCost,
+        yawDriftingCost
+    };
+    const auto costs =
+        zu::testing::measureBlockCosts({[&](juce::AudioBuffer<float>& b) { reference.process(b); },
+                                        [&](juce::AudioBuffer<float>& b) { generalStill.process(b); },
+                                        [&](juce::AudioBuffer<float>& b) { yawStill.process(b); },
+                                        [&](juce::AudioBuffer<float>& b) { flipsStill.process(b); },
+                                        [&](juce::AudioBuffer<float>& b) { generalMoving.process(b); },
+                                        [&](juce::AudioBuffer<float>& b) { yawMoving.process(b); },
+                                        [&](juce::AudioBuffer<float>& b) { generalDrifting.process(b); },
+                                        [&](juce::AudioBuffer<float>& b) { yawDrifting.process(b); }},
+                                       blockSize);
 
-    zu::testing::printCostRatio("processBlock, static angles", "reference", blockSize, costs[0], costs[1],
-                                1.0);
-    zu::testing::printCostRatio("processBlock, yaw moving every block", "reference", blockSize, costs[2],
-                                costs[1]);
-    zu::testing::printCostRatio("processBlock, update rate 9 and micro movements 5", "reference", blockSize,
-                                costs[3], costs[1]);
+    using zu::testing::printCostRatio;
+    const double plain = costs[referenceCost], generalStillCost = costs[generalStatic];
+    printCostRatio("general, static", "reference", blockSize, generalStillCost, plain, 1.0);
+    printCostRatio("yaw alone, static", "reference", blockSize, costs[yawStatic], plain);
+    printCostRatio("flips alone, static", "reference", blockSize, costs[flipsStatic], plain);
+    printCostRatio("general, moving every block", "reference", blockSize, costs[generalMovingCost], plain);
+    printCostRatio("yaw alone, moving every block", "reference", blockSize, costs[yawMovingCost], plain);
+    printCostRatio("general, update rate 9 and micro movements 5", "reference", blockSize,
+                   costs[generalDriftingCost], plain);
+    printCostRatio("yaw alone, update rate 9 and micro movements 5", "reference", blockSize,
+                   costs[yawDriftingCost], plain);
+    printCostRatio("yaw alone, static", "general, static", blockSize, costs[yawStatic], generalStillCost,
+                   0.3);
+    printCostRatio("flips alone, static", "general, static", blockSize, costs[flipsStatic], generalStillCost,
+                   0.2);
+    printCostRatio("yaw alone, moving every block", "general, moving", blockSize, costs[yawMovingCost],
+                   costs[generalMovingCost]);
 }
 
 } // namespace
@@ -124,9 +155,11 @@ void compare(int blockSize)
 int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    std::printf("ZuRotate at order %d, 64 channels of noise at 48 kHz, yaw %.0f, pitch %.0f, roll %.0f; "
-                "best of alternating rounds; load average %s\n",
-                order, yaw, pitch, roll, zu::testing::loadAverage().c_str());
+    std::printf("ZuRotate's processBlock at order %d, 64 channels of noise at 48 kHz; general: yaw %.0f, "
+                "pitch %.0f, roll %.0f; yaw alone: %.0f; flips alone: all three flips, angles 0; best of "
+                "alternating rounds; load average %s\n",
+                order, general.yaw, general.pitch, general.roll, yawAlone.yaw,
+                zu::testing::loadAverage().c_str());
     for (int blockSize : {512, 64})
         compare(blockSize);
 

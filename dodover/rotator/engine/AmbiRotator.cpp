@@ -1,9 +1,15 @@
 #include "rotator/engine/AmbiRotator.h"
 
+#include "rotator/engine/BandKernels.h"
 #include "zu/Acn.h"
 #include "zu/BlockSlicer.h"
 
 #include <cmath>
+#include <type_traits>
+
+#if defined(__SSE__)
+#include <immintrin.h>
+#endif
 
 namespace zu
 {
@@ -31,77 +37,93 @@ int recursionOffset(int l)
     return offset;
 }
 
-// Outputs of the static product over four registers of samples from `at`:
-// each the band's inputs summed in increasing channel order from 0, as a
-// multiply-add onto a cleared channel would, with the sums of several
-// outputs side by side in registers so that each input is loaded once for
-// all of them.
-template <typename T, int outputs>
-void sumBand(T* const* out, const T* const* inputs, const T (*coefficients)[AmbiRotator<T>::maximumBandWidth],
-             int count, int at) noexcept
+// Bit c set where cell c of a band's row is not exactly zero (a NaN is not
+// zero); the row padded to whole registers.
+std::uint32_t nonZeroColumns(const float* row, int width) noexcept
 {
-    constexpr int width = laneCount<T>;
-    Lanes<T> sum[outputs][4] = {};
-    for (int i = 0; i < count; ++i)
-    {
-        const T* in = inputs[i] + at;
-        const Lanes<T> x[4] = {loadLanes(in), loadLanes(in + width), loadLanes(in + 2 * width),
-                               loadLanes(in + 3 * width)};
-        for (int o = 0; o < outputs; ++o)
-        {
-            const T c = coefficients[o][i];
-            for (int r = 0; r < 4; ++r)
-                sum[o][r] += c * x[r];
-        }
-    }
-    for (int o = 0; o < outputs; ++o)
-        for (int r = 0; r < 4; ++r)
-            storeLanes(out[o] + at + r * width, sum[o][r]);
+    std::uint32_t mask = 0;
+#if defined(__SSE__)
+    for (int c = 0; c < width; c += 4)
+        mask |= (std::uint32_t)_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(row + c), _mm_setzero_ps())) << c;
+#else
+    for (int c = 0; c < width; ++c)
+        mask |= (row[c] != 0.0f ? 1u : 0u) << c;
+#endif
+    return mask & ((1u << width) - 1u);
 }
 
-// The same sums for `outputs` channels over a whole tile: register-wide runs,
-// then sample by sample for the rest.
-template <typename T, int outputs>
-void sumBandTile(T* const* out, const T* const* inputs,
-                 const T (*coefficients)[AmbiRotator<T>::maximumBandWidth], int count, int length) noexcept
+// The `width` floats of one band row, in registers where the row is wide
+// enough (the last register overlapping the one before), else one by one.
+inline void copyBandRow(const float* source, float* destination, int width) noexcept
 {
-    constexpr int run = 4 * laneCount<T>;
-    int s = 0;
-    for (; s + run <= length; s += run)
-        sumBand<T, outputs>(out, inputs, coefficients, count, s);
-    for (; s < length; ++s)
-        for (int o = 0; o < outputs; ++o)
-        {
-            T sum = 0;
-            for (int i = 0; i < count; ++i)
-                sum += coefficients[o][i] * inputs[i][s];
-            out[o][s] = sum;
-        }
-}
-// One register group of a ramped band's outputs over `run` samples from
-// `at`: per input, its gains advance by their steps sample after sample while
-// the sums of the run stay in registers; the sums are then written to the
-// group's outputs (up to `outputs` of the register's lanes).
-template <typename T, int run>
-void rampGroup(T* const* out, int outputs, const T* const* inputs, int count, Lanes<T>* gains,
-               const Lanes<T>* steps, int stride, int at) noexcept
-{
-    Lanes<T> sums[run] = {};
-    for (int i = 0; i < count; ++i)
+    if (width < 4)
     {
-        Lanes<T> gain = gains[i * stride];
-        const Lanes<T> step = steps[i * stride];
-        const T* in = inputs[i] + at;
-        for (int k = 0; k < run; ++k)
-        {
-            sums[k] += gain * in[k];
-            gain += step;
-        }
-        gains[i * stride] = gain;
+        for (int c = 0; c < width; ++c)
+            destination[c] = source[c];
+        return;
     }
-    for (int lane = 0; lane < outputs; ++lane)
-        for (int k = 0; k < run; ++k)
-            out[lane][at + k] = sums[k][lane];
+    for (int c = 0; c + 4 < width; c += 4)
+        storeLanes(destination + c, loadLanes(source + c));
+    storeLanes(destination + width - 4, loadLanes(source + width - 4));
+}
+
+// How a row of the band recursion combines two products.
+enum RowForm
+{
+    sumForm,
+    differenceForm,
+    scaledForm,
+    noForm
+};
+
+template <RowForm form>
+using RowFormTag = std::integral_constant<RowForm, form>;
+
+// Calls fn with the two forms as compile-time tags.
+template <typename Fn>
+void dispatchForms(RowForm v, RowForm w, Fn&& fn)
+{
+    const auto withW = [&](auto vTag)
+    {
+        switch (w)
+        {
+        case sumForm:
+            fn(vTag, RowFormTag<sumForm>{});
+            break;
+        case differenceForm:
+            fn(vTag, RowFormTag<differenceForm>{});
+            break;
+        default:
+            fn(vTag, RowFormTag<noForm>{});
+            break;
+        }
+    };
+    switch (v)
+    {
+    case sumForm:
+        withW(RowFormTag<sumForm>{});
+        break;
+    case differenceForm:
+        withW(RowFormTag<differenceForm>{});
+        break;
+    default:
+        withW(RowFormTag<scaledForm>{});
+        break;
+    }
+}
+
+// The columns of a band `count` wide that a mask names, in increasing
+// order; their number.
+int listColumns(std::uint32_t mask, int count, int* columns) noexcept
+{
+    int k = 0;
+    if (mask == (1u << count) - 1u)
+        for (; k < count; ++k)
+            columns[k] = k;
+    else
+        for (; mask != 0; mask &= mask - 1)
+            columns[k++] = __builtin_ctz(mask);
+    return k;
 }
 
 } // namespace
@@ -131,17 +153,34 @@ void AmbiRotator<T>::setOrder(int maxOrder)
 
     currentMatrix.resizeKeeping(channels, channels);
     previousMatrix.resizeKeeping(channels, channels);
-    bandMatrix.resizeKeeping(bandWidth, bandWidth);
-    previousBand.resizeKeeping(bandWidth, bandWidth);
 
     if (bandInputs.getNumChannels() != bandWidth)
         bandInputs.setSize(bandWidth, tileLength);
 
     prepareRecursionCoefficients();
 
-    const int groups = (bandWidth + laneCount<T> - 1) / laneCount<T>;
-    rampGains.resize((size_t)(bandWidth * groups));
-    rampSteps.resize((size_t)(bandWidth * groups));
+    // A group of outputs reads at most every input of its band.
+    rampGains.resize((size_t)(bandWidth * bandWidth));
+    rampSteps.resize((size_t)(bandWidth * bandWidth));
+
+    // The cells kept by the resize, as the plans see them.
+    for (int l = 0; l <= matrixOrder; ++l)
+    {
+        const int width = 2 * l + 1;
+        currentPatterns[(size_t)l] = previousPatterns[(size_t)l] = {};
+        for (int r = 0; r < width; ++r)
+        {
+            const int row = bandStart(l) + r;
+            float current[bandStride] = {}, previous[bandStride] = {};
+            std::copy(currentMatrix.row(row) + bandStart(l), currentMatrix.row(row) + bandEnd(l), current);
+            std::copy(previousMatrix.row(row) + bandStart(l), previousMatrix.row(row) + bandEnd(l), previous);
+            currentNonZero[(size_t)row] = nonZeroColumns(current, width);
+            previousNonZero[(size_t)row] = nonZeroColumns(previous, width);
+            currentPatterns[(size_t)l].add(r, width, currentNonZero[(size_t)row]);
+            previousPatterns[(size_t)l].add(r, width, previousNonZero[(size_t)row]);
+        }
+    }
+    planBands(0, matrixOrder);
 
     computeMatrix(targetYaw, targetPitch, targetRoll, order);
 }
@@ -149,7 +188,11 @@ void AmbiRotator<T>::setOrder(int maxOrder)
 template <typename T>
 void AmbiRotator<T>::prepareRecursionCoefficients()
 {
-    const size_t cells = (size_t)recursionOffset(matrixOrder + 1);
+    for (int l = 2; l <= matrixOrder + 1; ++l)
+        recursionOffsets[(size_t)l] = recursionOffset(l);
+
+    // Padded by a register: a band's last row is read in whole registers.
+    const size_t cells = (size_t)recursionOffset(matrixOrder + 1) + 4;
     recursionU.assign(cells, 0.0f);
     recursionV.assign(cells, 0.0f);
     recursionW.assign(cells, 0.0f);
@@ -195,9 +238,14 @@ void AmbiRotator<T>::computeMatrix(float yaw, float pitch, float roll, int newOr
     // Cells outside the bands are 0 in both matrices, so copying the band
     // blocks copies the whole square.
     for (int l = 0; bandStart(l) < channelsForOrder(bands); ++l)
+    {
         for (int r = bandStart(l); r < bandEnd(l); ++r)
-            std::copy(currentMatrix.row(r) + bandStart(l), currentMatrix.row(r) + bandEnd(l),
-                      previousMatrix.row(r) + bandStart(l));
+        {
+            copyBandRow(currentMatrix.row(r) + bandStart(l), previousMatrix.row(r) + bandStart(l), 2 * l + 1);
+            previousNonZero[(size_t)r] = currentNonZero[(size_t)r];
+        }
+        previousPatterns[(size_t)l] = currentPatterns[(size_t)l];
+    }
 
     buildEulerRotation((yaw / 180.0f) * pi, (pitch / 180.0f) * pi, (roll / 180.0f) * pi);
 
@@ -208,93 +256,177 @@ void AmbiRotator<T>::computeMatrix(float yaw, float pitch, float roll, int newOr
             firstOrderMatrix[a][b] = rotation[acnToCartesian[a]][acnToCartesian[b]];
 
     currentMatrix(0, 0) = 1.0f;
+    currentNonZero[0] = 1;
+    currentPatterns[0] = {};
+    currentPatterns[0].add(0, 1, 1);
+    BandRows* below = &bandScratch[0];
+    BandRows* band = &bandScratch[1];
     for (int a = 0; a < 3; ++a)
         for (int b = 0; b < 3; ++b)
-        {
-            currentMatrix(1 + a, 1 + b) = firstOrderMatrix[a][b];
-            previousBand(a, b) = firstOrderMatrix[a][b];
-        }
+            (*below)[(size_t)a][(size_t)(bandLead + b)] = firstOrderMatrix[a][b];
+    storeBand(1, *below);
 
     for (int l = 2; l <= bands; ++l)
     {
-        buildBand(l);
-        const int width = 2 * l + 1;
-        for (int r = 0; r < width; ++r)
-            for (int c = 0; c < width; ++c)
-            {
-                currentMatrix(bandStart(l) + r, bandStart(l) + c) = bandMatrix(r, c);
-                previousBand(r, c) = bandMatrix(r, c);
-            }
+        buildBand(l, *below, *band);
+        storeBand(l, *band);
+        std::swap(below, band);
     }
+
+    planBands(0, juce::jmax(1, bands));
 }
 
-// P of the recursion: band l-1 (in previousBand, indices -(l-1)..l-1)
-// combined with row i of the first-order block (indices -1..1).
+// Band l's rows into currentMatrix, with the columns that are not zero.
 template <typename T>
-float AmbiRotator<T>::p(int i, int l, int a, int b) const noexcept
+void AmbiRotator<T>::storeBand(int l, const BandRows& band) noexcept
 {
-    const auto f = [this](int row, int column) { return firstOrderMatrix[row + 1][column + 1]; };
-    const auto q = [this, l](int row, int column) { return previousBand(row + l - 1, column + l - 1); };
+    const int width = 2 * l + 1, first = bandStart(l);
+    BandPattern pattern;
+    for (int r = 0; r < width; ++r)
+    {
+        const float* row = band[(size_t)r].data() + bandLead;
+        copyBandRow(row, currentMatrix.row(first + r) + first, width);
+        const std::uint32_t mask = nonZeroColumns(row, width);
+        currentNonZero[(size_t)(first + r)] = mask;
+        pattern.add(r, width, mask);
+    }
+    currentPatterns[(size_t)l] = pattern;
+}
 
-    if (b == l)
-        return f(i, 1) * q(a, l - 1) - f(i, -1) * q(a, -(l - 1));
-    if (b == -l)
-        return f(i, -1) * q(a, l - 1) + f(i, 1) * q(a, -(l - 1));
-    return f(i, 0) * q(a, b);
+template <typename T>
+void AmbiRotator<T>::planBands(int firstBand, int lastBand) noexcept
+{
+    for (int l = firstBand; l <= lastBand; ++l)
+    {
+        const std::uint32_t* current = currentNonZero.data() + bandStart(l);
+        const std::uint32_t* previous = previousNonZero.data() + bandStart(l);
+        const BandPattern& pattern = currentPatterns[(size_t)l];
+        planBand(l, current, current, pattern, 2, staticPlans[(size_t)l]);
+        planBand(l, current, previous, pattern.joined(previousPatterns[(size_t)l]), laneCount<T>,
+                 rampPlans[(size_t)l]);
+    }
 }
 
 // Ivanic and Ruedenberg, "Rotation Matrices for Real Spherical Harmonics.
 // Direct Determination by Recursion" (J. Phys. Chem. 1996, with the 1998
-// correction). Terms with a zero coefficient are skipped: their P would
-// index outside the band below.
+// correction), band l from band l-1 (`below`, rows and columns
+// -(l-1)..l-1 at index value + l - 1) and the first-order block F.
+//
+// Cell (m, n) is (v + u) + w: u = U(m, n) P(0, m, n), v = V(m, n) times
+// P(1, v1, n) s1 + s2 P(-1, v2, n), w = W(m, n) times P(1, w1, n) + t P(-1,
+// w2, n), the rows and factors depending on m only. A term whose coefficient
+// is zero for the whole row (u for |m| = l; w for m = 0 and |m| >= l - 1) is
+// left at that coefficient: its P would lie outside the band below. Inside
+// the band (|n| < l) P(i, a, n) is F(i, 0) Q(a, n), so a row is formed a
+// register of columns at a time straight from the rows below; the two edge
+// columns, whose P are sums of two products, follow cell by cell. Every
+// product and sum is the one of the cell-by-cell recursion, in its order,
+// so the cells come out the same.
 template <typename T>
-void AmbiRotator<T>::buildBand(int l) noexcept
+void AmbiRotator<T>::buildBand(int l, const BandRows& below, BandRows& band) noexcept
 {
-    const int width = 2 * l + 1;
-    const float* uTable = recursionU.data() + recursionOffset(l);
-    const float* vTable = recursionV.data() + recursionOffset(l);
-    const float* wTable = recursionW.data() + recursionOffset(l);
-    const float sqrt2 = std::sqrt(2.0f); // sqrtf(1 + e) for e = 1
+    using Row = Lanes<float>;
+    constexpr int lanes = laneCount<float>;
+    const int width = 2 * l + 1, inner = 2 * l - 1;
+    const auto f = [this](int row, int column) { return firstOrderMatrix[row + 1][column + 1]; };
 
-    for (int m = -l; m <= l; ++m)
-        for (int n = -l; n <= l; ++n)
+    // P(i, a, -l) and P(i, a, l) at [i + 1][a + l - 1][0 and 1].
+    float edges[3][maximumBandWidth][2];
+    for (int i = -1; i <= 1; ++i)
+        for (int a = 0; a < inner; ++a)
         {
-            const int cell = (m + l) * width + (n + l);
-            float u = uTable[cell], v = vTable[cell], w = wTable[cell];
-
-            if (u != 0.0f)
-                u = u * p(0, l, m, n);
-
-            if (v != 0.0f)
-            {
-                float bigV;
-                if (m == 0)
-                    bigV = p(1, l, 1, n) + p(-1, l, -1, n);
-                else if (m > 0)
-                {
-                    const int e = m == 1 ? 1 : 0;
-                    bigV = p(1, l, m - 1, n) * (e == 1 ? sqrt2 : 1.0f) - float(1 - e) * p(-1, l, -m + 1, n);
-                }
-                else
-                {
-                    const int e = m == -1 ? 1 : 0;
-                    bigV = p(1, l, m + 1, n) * float(1 - e) + (e == 1 ? sqrt2 : 1.0f) * p(-1, l, -m - 1, n);
-                }
-                v = v * bigV;
-            }
-
-            if (w != 0.0f)
-            {
-                float bigW = 0.0f;
-                if (m > 0)
-                    bigW = p(1, l, m + 1, n) + p(-1, l, -m - 1, n);
-                else if (m < 0)
-                    bigW = p(1, l, m - 1, n) - p(-1, l, -m + 1, n);
-                w = w * bigW;
-            }
-
-            bandMatrix(m + l, n + l) = (v + u) + w;
+            const float last = below[(size_t)a][(size_t)(bandLead + inner - 1)];
+            const float first = below[(size_t)a][(size_t)bandLead];
+            edges[i + 1][a][0] = f(i, -1) * last + f(i, 1) * first;
+            edges[i + 1][a][1] = f(i, 1) * last - f(i, -1) * first;
         }
+
+    // Column k of band l reads column k - 1 of the band below.
+    const auto shifted = [&below, l](int a) { return below[(size_t)(a + l - 1)].data() + bandLead - 1; };
+    const Row f00 = Row{} + f(0, 0), f10 = Row{} + f(1, 0), fm10 = Row{} + f(-1, 0);
+
+    const float sqrt2 = std::sqrt(2.0f); // sqrtf(1 + e) for e = 1
+    const int offset = recursionOffsets[(size_t)l];
+    for (int m = -l; m <= l; ++m)
+    {
+        const int row = m + l;
+        const float* uRow = recursionU.data() + offset + row * width;
+        const float* vRow = recursionV.data() + offset + row * width;
+        const float* wRow = recursionW.data() + offset + row * width;
+
+        // V: m = 0, P(1, 1) + P(-1, -1); m > 0, P(1, m-1) sqrtf(1+e) -
+        // (1-e) P(-1, -m+1); m < 0, P(1, m+1) (1-e) + sqrtf(1+e) P(-1, -m-1);
+        // e = 1 for |m| = 1 (a factor of 1 is exact).
+        int v1 = 1, v2 = -1;
+        float s1 = 1.0f, s2 = 1.0f;
+        if (m > 0)
+        {
+            v1 = m - 1;
+            v2 = -m + 1;
+            s1 = m == 1 ? sqrt2 : 1.0f;
+            s2 = m == 1 ? -0.0f : -1.0f;
+        }
+        else if (m < 0)
+        {
+            v1 = m + 1;
+            v2 = -m - 1;
+            s1 = m == -1 ? 0.0f : 1.0f;
+            s2 = m == -1 ? sqrt2 : 1.0f;
+        }
+        // W: m > 0, P(1, m+1) + P(-1, -m-1); m < 0, P(1, m-1) - P(-1, -m+1).
+        const bool uUsed = std::abs(m) < l, wUsed = m != 0 && std::abs(m) < l - 1;
+        const int w1 = m > 0 ? m + 1 : m - 1, w2 = -w1;
+        const float t = m > 0 ? 1.0f : -1.0f;
+
+        const float *qu = shifted(uUsed ? m : 0), *qv1 = shifted(v1), *qv2 = shifted(v2);
+        const float *qw1 = shifted(wUsed ? w1 : 0), *qw2 = shifted(wUsed ? w2 : 0);
+        float* out = band[(size_t)row].data() + bandLead;
+
+        // V and W each a sum or a difference of their two products (a factor
+        // of 1 or -1 is exact), V scaled by s1 and s2 for |m| = 1; no W where
+        // its coefficient is zero.
+        const auto formRow = [&](auto vForm, auto wForm)
+        {
+            for (int c = 0; c < width; c += lanes)
+            {
+                Row u = loadLanes(uRow + c);
+                if (uUsed)
+                    u = u * (f00 * loadLanes(qu + c));
+                const Row p1 = f10 * loadLanes(qv1 + c), p2 = fm10 * loadLanes(qv2 + c);
+                Row bigV;
+                if constexpr (vForm == sumForm)
+                    bigV = p1 + p2;
+                else if constexpr (vForm == differenceForm)
+                    bigV = p1 - p2;
+                else
+                    bigV = p1 * s1 + s2 * p2;
+                const Row v = loadLanes(vRow + c) * bigV;
+                Row w = loadLanes(wRow + c);
+                if constexpr (wForm != noForm)
+                {
+                    const Row q1 = f10 * loadLanes(qw1 + c), q2 = fm10 * loadLanes(qw2 + c);
+                    w = w * (wForm == sumForm ? q1 + q2 : q1 - q2);
+                }
+                storeLanes(out + c, (v + u) + w);
+            }
+        };
+        const auto vForm = std::abs(m) == 1 ? scaledForm : m > 0 ? differenceForm : sumForm;
+        const auto wForm = !wUsed ? noForm : m > 0 ? sumForm : differenceForm;
+        dispatchForms(vForm, wForm, formRow);
+
+        for (int side = 0; side < 2; ++side)
+        {
+            const int c = side == 0 ? 0 : width - 1;
+            const auto e = [&edges, l, side](int i, int a) { return edges[i + 1][a + l - 1][side]; };
+            float u = uRow[c], w = wRow[c];
+            if (uUsed)
+                u = u * e(0, m);
+            const float v = vRow[c] * (e(1, v1) * s1 + s2 * e(-1, v2));
+            if (wUsed)
+                w = w * (e(1, w1) + t * e(-1, w2));
+            out[c] = (v + u) + w;
+        }
+    }
 }
 
 template <typename T>
@@ -337,10 +469,15 @@ void AmbiRotator<T>::processPiece(juce::dsp::AudioBlock<T>& block) noexcept
     for (int ch = numOutputs; ch < numChannels; ++ch)
         juce::FloatVectorOperations::clear(block.getChannelPointer((size_t)ch), numSamples);
 
-    if (changed && numSamples > 0)
-        applyRamp(block, numOutputs, numInputs);
-    else
-        applyStatic(block, numOutputs, numInputs);
+    // An empty block (every sub-block but the last of a short one) has no
+    // product to form, only angles to take.
+    if (numSamples > 0)
+    {
+        if (changed)
+            applyRamp(block, numOutputs, numInputs);
+        else
+            applyStatic(block, numOutputs, numInputs);
+    }
 
     lastYaw = targetYaw;
     lastPitch = targetPitch;
@@ -368,96 +505,280 @@ const T* const* AmbiRotator<T>::gatherBandInputs(const juce::dsp::AudioBlock<T>&
     return bandInputs.getArrayOfReadPointers();
 }
 
-// Each output is the sum over its band's inputs, in increasing channel order,
-// of coefficient times input: the numbers a multiply-add per coefficient
-// onto the cleared channel gives, with the sums kept in registers.
+// Each band by its plan: general(l, plan, outputCount), pairs(l, plan); a
+// band that reaches past the block's channels (inputs silent there, outputs
+// not written) goes through the dense product.
+template <typename T>
+template <typename General, typename Pairs>
+void AmbiRotator<T>::forEachBand(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs,
+                                 const BandPlans& plans, int groupSize, General&& general,
+                                 Pairs&& pairs) noexcept
+{
+    const int numChannels = (int)block.getNumChannels();
+    for (int l = 0; bandStart(l) < numInputs; ++l)
+    {
+        const int outputCount = juce::jmin(bandEnd(l), numOutputs) - bandStart(l);
+        if (outputCount <= 0)
+            continue;
+
+        if (bandEnd(l) > numChannels)
+        {
+            BandPlan dense;
+            planDenseBand(l, groupSize, dense);
+            general(l, dense, outputCount);
+            continue;
+        }
+
+        const BandPlan& plan = plans[(size_t)l];
+        if (plan.path == BandPlan::Path::silent)
+            for (int ch = bandStart(l); ch < bandEnd(l); ++ch)
+                juce::FloatVectorOperations::clear(block.getChannelPointer((size_t)ch),
+                                                   (int)block.getNumSamples());
+        else if (plan.path == BandPlan::Path::pairs)
+            pairs(l, plan);
+        else
+            general(l, plan, outputCount);
+    }
+}
+
 template <typename T>
 void AmbiRotator<T>::applyStatic(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs) noexcept
 {
+    forEachBand(
+        block, numOutputs, numInputs, staticPlans, 2,
+        [&](int l, const BandPlan& plan, int outputCount) { staticGeneral(block, l, plan, outputCount); },
+        [&](int l, const BandPlan& plan) { staticPairs(block, l, plan); });
+}
+
+// Every group of a general plan over every tile of the block, the band's
+// inputs copied first: fn(g, reads, outputs, length) with the inputs the
+// group reads (the band's own array when it reads them all, else those its
+// columns name) and its outputs (rows from outputCount up go to the sink).
+template <typename T>
+template <typename Fn>
+void AmbiRotator<T>::forEachGroupTile(juce::dsp::AudioBlock<T>& block, int l, const BandPlan& plan,
+                                      const int (*columns)[maximumBandWidth], const int* columnCount,
+                                      int outputCount, Fn&& fn) noexcept
+{
     const int numSamples = (int)block.getNumSamples();
-    T coefficients[maximumBandWidth][maximumBandWidth];
-    T* outputs[maximumBandWidth];
-
-    for (int l = 0; bandStart(l) < numInputs; ++l)
+    const int first = bandStart(l), count = bandEnd(l) - first;
+    for (int tile = 0; tile < numSamples; tile += tileLength)
     {
-        const int first = bandStart(l), count = bandEnd(l) - bandStart(l);
-        const int outputCount = juce::jmin(bandEnd(l), numOutputs) - first;
-        if (outputCount <= 0)
-            continue;
-        for (int o = 0; o < outputCount; ++o)
-            for (int k = 0; k < count; ++k)
-                coefficients[o][k] = (T)currentMatrix(first + o, first + k);
-
-        for (int tile = 0; tile < numSamples; tile += tileLength)
+        const int length = juce::jmin(tileLength, numSamples - tile);
+        const T* const* inputs = gatherBandInputs(block, first, count, tile, length);
+        for (int g = 0; g < plan.numGroups; ++g)
         {
-            const int length = juce::jmin(tileLength, numSamples - tile);
-            const T* const* inputs = gatherBandInputs(block, first, count, tile, length);
-            for (int o = 0; o < outputCount; ++o)
-                outputs[o] = block.getChannelPointer((size_t)(first + o)) + tile;
+            T* outputs[maximumBandWidth];
+            const int at = plan.groupStart(g);
+            for (int o = 0; o < plan.groupEnd[g] - at; ++o)
+                outputs[o] = plan.rows[at + o] < outputCount
+                                 ? block.getChannelPointer((size_t)(first + plan.rows[at + o])) + tile
+                                 : sink.data();
 
-            int o = 0;
-            for (; o + 2 <= outputCount; o += 2)
-                sumBandTile<T, 2>(outputs + o, inputs, coefficients + o, count, length);
-            if (o < outputCount)
-                sumBandTile<T, 1>(outputs + o, inputs, coefficients + o, count, length);
+            const T* groupInputs[maximumBandWidth];
+            for (int i = 0; i < columnCount[g] && columnCount[g] < count; ++i)
+                groupInputs[i] = inputs[columns[g][i]];
+            fn(g, columnCount[g] < count ? groupInputs : inputs, outputs, length);
         }
     }
 }
 
-// Every coefficient moves by repeated addition of its step, sample after
-// sample, from the old matrix's value. A register holds one input's gains
-// for a group of a band's outputs, so the recurrences of several outputs run
-// side by side; the output sums of a few samples stay in registers while an
-// input's gains advance over them, and each output still sums its inputs in
-// increasing channel order from 0.
+// The plan's groups of one or two outputs, each summing the inputs its
+// columns name with the sums kept in registers; rows from outputCount up
+// are not written (they go to the sink).
+template <typename T>
+void AmbiRotator<T>::staticGeneral(juce::dsp::AudioBlock<T>& block, int l, const BandPlan& plan,
+                                   int outputCount) noexcept
+{
+    const int first = bandStart(l), count = bandEnd(l) - first;
+
+    // Each output's coefficients of the inputs its group reads: the matrix
+    // row itself where it can be, else a copy.
+    T copies[maximumBandWidth][maximumBandWidth];
+    const T* coefficients[maximumBandWidth];
+    int columns[maximumBandWidth][maximumBandWidth];
+    int columnCount[maximumBandWidth];
+    for (int g = 0; g < plan.numGroups; ++g)
+    {
+        const int k = columnCount[g] = plan.dense ? count : listColumns(plan.columns[g], count, columns[g]);
+        for (int at = plan.groupStart(g); at < plan.groupEnd[g]; ++at)
+        {
+            const float* row = currentMatrix.row(first + plan.rows[at]) + first;
+            if constexpr (std::is_same_v<T, float>)
+                if (k == count)
+                {
+                    coefficients[at] = row;
+                    continue;
+                }
+            for (int i = 0; i < k; ++i)
+                copies[at][i] = (T)row[k == count ? i : columns[g][i]];
+            coefficients[at] = copies[at];
+        }
+    }
+
+    forEachGroupTile(
+        block, l, plan, columns, columnCount, outputCount,
+        [&](int g, const T* const* reads, T* const* outputs, int length)
+        {
+            const int at = plan.groupStart(g);
+            if (plan.groupEnd[g] - at == 2)
+                bandkernels::sumBandTile<T, 2>(outputs, reads, coefficients + at, columnCount[g], length);
+            else
+                bandkernels::sumBandTile<T, 1>(outputs, reads, coefficients + at, columnCount[g], length);
+        });
+}
+
+// Rows m and -m together, in place, from their own inputs only.
+template <typename T>
+void AmbiRotator<T>::staticPairs(juce::dsp::AudioBlock<T>& block, int l, const BandPlan& plan) noexcept
+{
+    const int numSamples = (int)block.getNumSamples();
+    const int centre = bandStart(l) + l;
+    const auto cell = [this](int row, int column) { return (T)currentMatrix(row, column); };
+
+    T* middle = block.getChannelPointer((size_t)centre);
+    if ((plan.roles[0] & BandPlan::plusDiagonal) != 0)
+        bandkernels::rotateCentre<T>(middle, cell(centre, centre), numSamples);
+    else
+        juce::FloatVectorOperations::clear(middle, numSamples);
+
+    for (int m = 1; m <= l; ++m)
+    {
+        const int plus = centre + m, minus = centre - m;
+        bandkernels::pairKernel<T>(plan.roles[m])(
+            block.getChannelPointer((size_t)plus), block.getChannelPointer((size_t)minus), cell(plus, plus),
+            cell(plus, minus), cell(minus, minus), cell(minus, plus), numSamples);
+    }
+}
+
 template <typename T>
 void AmbiRotator<T>::applyRamp(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs) noexcept
+{
+    PairPosition sides[maximumPairPositions], centres[maximumOrder + 1];
+    int sideCount = 0, centreCount = 0;
+    forEachBand(
+        block, numOutputs, numInputs, rampPlans, laneCount<T>,
+        [&](int l, const BandPlan& plan, int outputCount) { rampGeneral(block, l, plan, outputCount); },
+        [&](int l, const BandPlan&)
+        {
+            for (int m = 1; m <= l; ++m)
+                sides[sideCount++] = {l, m};
+            centres[centreCount++] = {l, 0};
+        });
+
+    // The bands are independent, so the positions of all pairs bands share
+    // the lanes; the centres, one gain each, go together.
+    rampPairs(block, sides, sideCount);
+    rampPairs(block, centres, centreCount);
+}
+
+// Every coefficient moves by repeated addition of its step, sample after
+// sample, from the old matrix's value. A register holds one input's gains
+// for a group of the plan's outputs, so the recurrences of several outputs
+// run side by side; the output sums of a few samples stay in registers while
+// an input's gains advance over them, and each output still sums its inputs
+// in increasing channel order from 0.
+template <typename T>
+void AmbiRotator<T>::rampGeneral(juce::dsp::AudioBlock<T>& block, int l, const BandPlan& plan,
+                                 int outputCount) noexcept
+{
+    const int numSamples = (int)block.getNumSamples();
+    const T samples = (T)numSamples;
+    const int first = bandStart(l), count = bandEnd(l) - first;
+
+    // Lanes past a group's outputs ramp nothing and are never written out.
+    int columns[maximumBandWidth][maximumBandWidth];
+    int columnCount[maximumBandWidth], gainOffset[maximumBandWidth];
+    int next = 0;
+    for (int g = 0; g < plan.numGroups; ++g)
+    {
+        const int k = columnCount[g] = listColumns(plan.columns[g], count, columns[g]);
+        gainOffset[g] = next;
+        const int at = plan.groupStart(g), size = plan.groupEnd[g] - at;
+        for (int i = 0; i < k; ++i)
+        {
+            Lanes<T> start{}, end{};
+            for (int lane = 0; lane < size; ++lane)
+            {
+                const int row = first + plan.rows[at + lane], column = first + columns[g][i];
+                start[lane] = (T)previousMatrix(row, column);
+                end[lane] = (T)currentMatrix(row, column);
+            }
+            rampGains[(size_t)(next + i)] = start;
+            rampSteps[(size_t)(next + i)] = (end - start) / samples;
+        }
+        next += k;
+    }
+
+    forEachGroupTile(block, l, plan, columns, columnCount, outputCount,
+                     [&](int g, const T* const* reads, T* const* outputs, int length)
+                     {
+                         const int size = plan.groupEnd[g] - plan.groupStart(g);
+                         Lanes<T>* gains = rampGains.data() + gainOffset[g];
+                         const Lanes<T>* steps = rampSteps.data() + gainOffset[g];
+                         int s = 0;
+                         for (; s + rampRunLength <= length; s += rampRunLength)
+                             bandkernels::rampGroup<T, rampRunLength>(outputs, size, reads, columnCount[g],
+                                                                      gains, steps, s);
+                         for (; s < length; ++s)
+                             bandkernels::rampGroup<T, 1>(outputs, size, reads, columnCount[g], gains, steps,
+                                                          s);
+                     });
+}
+
+// Positions (rows m and -m of a band of pairs) side by side, one per lane:
+// each lane's four gains ramp as in rampGeneral, and each output reads only
+// its own input and its partner's. A centre's second output and lanes past
+// the positions go to the sink, reading silence.
+template <typename T>
+void AmbiRotator<T>::rampPairs(juce::dsp::AudioBlock<T>& block, const PairPosition* positions,
+                               int count) noexcept
 {
     constexpr int width = laneCount<T>;
     const int numSamples = (int)block.getNumSamples();
     const T samples = (T)numSamples;
 
-    for (int l = 0; bandStart(l) < numInputs; ++l)
+    for (int firstLane = 0; firstLane < count; firstLane += width)
     {
-        const int first = bandStart(l), count = bandEnd(l) - bandStart(l);
-        const int groups = (count + width - 1) / width;
-        const int outputEnd = juce::jmin(bandEnd(l), numOutputs);
-        if (outputEnd <= first)
-            continue;
-
-        // Lanes past the band's outputs ramp nothing and are never written out.
-        for (int i = 0; i < count; ++i)
-            for (int g = 0; g < groups; ++g)
+        const int used = juce::jmin(width, count - firstLane);
+        int roles = 0;
+        Lanes<T> gains[4] = {}, ends[4] = {}, steps[4];
+        for (int lane = 0; lane < used; ++lane)
+        {
+            const auto [l, m] = positions[firstLane + lane];
+            const int centre = bandStart(l) + l, plus = centre + m, minus = centre - m;
+            roles |= rampPlans[(size_t)l].roles[m];
+            const int rows[4] = {plus, plus, minus, minus}, columns[4] = {plus, minus, minus, plus};
+            for (int role = 0; role < (m == 0 ? 1 : 4); ++role)
             {
-                Lanes<T> start{}, end{};
-                for (int lane = 0; lane < width && g * width + lane < count; ++lane)
-                {
-                    start[lane] = (T)previousMatrix(first + g * width + lane, first + i);
-                    end[lane] = (T)currentMatrix(first + g * width + lane, first + i);
-                }
-                rampGains[(size_t)(i * groups + g)] = start;
-                rampSteps[(size_t)(i * groups + g)] = (end - start) / samples;
+                gains[role][lane] = (T)previousMatrix(rows[role], columns[role]);
+                ends[role][lane] = (T)currentMatrix(rows[role], columns[role]);
             }
+        }
+        for (int role = 0; role < 4; ++role)
+            steps[role] = (ends[role] - gains[role]) / samples;
 
+        const auto kernel = bandkernels::rampPairsKernel<T>(roles);
         for (int tile = 0; tile < numSamples; tile += tileLength)
         {
-            const int length = juce::jmin(tileLength, numSamples - tile);
-            const T* const* inputs = gatherBandInputs(block, first, count, tile, length);
-            for (int g = 0; g < groups; ++g)
+            bandkernels::PairLanes<T> lanes;
+            for (int lane = 0; lane < width; ++lane)
             {
-                T* outputs[width];
-                const int outputCount = juce::jlimit(0, width, outputEnd - first - g * width);
-                for (int lane = 0; lane < outputCount; ++lane)
-                    outputs[lane] = block.getChannelPointer((size_t)(first + g * width + lane)) + tile;
-                Lanes<T>* gains = rampGains.data() + g;
-                const Lanes<T>* steps = rampSteps.data() + g;
-
-                int s = 0;
-                for (; s + rampRunLength <= length; s += rampRunLength)
-                    rampGroup<T, rampRunLength>(outputs, outputCount, inputs, count, gains, steps, groups, s);
-                for (; s < length; ++s)
-                    rampGroup<T, 1>(outputs, outputCount, inputs, count, gains, steps, groups, s);
+                if (lane >= used)
+                {
+                    lanes.plusIn[lane] = lanes.minusIn[lane] = silence.data();
+                    lanes.plusOut[lane] = lanes.minusOut[lane] = sink.data();
+                    continue;
+                }
+                const auto [l, m] = positions[firstLane + lane];
+                const int centre = bandStart(l) + l;
+                T* plus = block.getChannelPointer((size_t)(centre + m)) + tile;
+                T* minus = block.getChannelPointer((size_t)(centre - m)) + tile;
+                lanes.plusIn[lane] = lanes.plusOut[lane] = plus;
+                lanes.minusIn[lane] = minus;
+                lanes.minusOut[lane] = m == 0 ? sink.data() : minus;
             }
+            kernel(lanes, gains, steps, juce::jmin(tileLength, numSamples - tile));
         }
     }
 }

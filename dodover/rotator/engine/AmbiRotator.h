@@ -1,10 +1,14 @@
 #pragma once
 
+#include "rotator/engine/BandPlan.h"
 #include "rotator/engine/EulerRotation.h"
 #include "rotator/engine/FloatMatrix.h"
 #include "zu/Lanes.h"
 
 #include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <cstdint>
 
 namespace zu
 {
@@ -25,6 +29,13 @@ namespace zu
     coefficient moves linearly from the old matrix to the new one over the
     block (sample 0 uses the old one; the new one applies exactly from the
     next block on). An order change takes effect at once, without a ramp.
+
+    A rotation costs what its non-zero coefficients cost: each rebuild
+    records which cells of every band are exactly zero and plans the band's
+    product from that (a BandPlan for the static product and one for the
+    ramp, whose cells must be zero at both ends), so a yaw alone reads two
+    inputs per output and a diagonal one. The numbers are those of the dense
+    band product for finite input.
 
     The matrices are single precision for both sample types; only the audio
     and the ramp use T. One thread at a time: every call shares the same
@@ -96,15 +107,42 @@ public:
     int getLastOrder() const noexcept { return lastOrder; }
 
 private:
+    static constexpr int maximumChannels = (maximumOrder + 1) * (maximumOrder + 1);
+
+    // A band's rows during the recursion: column c of a row at bandLead + c,
+    // padded both sides so that whole registers of a row can be read one
+    // column to the left (the lead stays 0) and written past its end.
+    static constexpr int bandLead = 4, bandStride = 28;
+    using BandRows = std::array<std::array<float, bandStride>, maximumBandWidth>;
+
     void prepareRecursionCoefficients();
     void buildEulerRotation(float yawRadians, float pitchRadians, float rollRadians) noexcept;
-    void buildBand(int l) noexcept;
-    float p(int i, int l, int a, int b) const noexcept;
+    void buildBand(int l, const BandRows& below, BandRows& band) noexcept;
+    void storeBand(int l, const BandRows& band) noexcept;
+    void planBands(int firstBand, int lastBand) noexcept;
     void processPiece(juce::dsp::AudioBlock<T>& block) noexcept;
     const T* const* gatherBandInputs(const juce::dsp::AudioBlock<T>& block, int first, int count, int start,
                                      int length) noexcept;
+    using BandPlans = std::array<BandPlan, maximumOrder + 1>;
+    template <typename General, typename Pairs>
+    void forEachBand(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs, const BandPlans& plans,
+                     int groupSize, General&& general, Pairs&& pairs) noexcept;
     void applyStatic(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs) noexcept;
     void applyRamp(juce::dsp::AudioBlock<T>& block, int numOutputs, int numInputs) noexcept;
+    void staticGeneral(juce::dsp::AudioBlock<T>& block, int l, const BandPlan& plan,
+                       int outputCount) noexcept;
+    template <typename Fn>
+    void forEachGroupTile(juce::dsp::AudioBlock<T>& block, int l, const BandPlan& plan,
+                          const int (*columns)[maximumBandWidth], const int* columnCount, int outputCount,
+                          Fn&& fn) noexcept;
+    void staticPairs(juce::dsp::AudioBlock<T>& block, int l, const BandPlan& plan) noexcept;
+    void rampGeneral(juce::dsp::AudioBlock<T>& block, int l, const BandPlan& plan, int outputCount) noexcept;
+    struct PairPosition
+    {
+        int band, m;
+    };
+    static constexpr int maximumPairPositions = (maximumOrder + 1) * (maximumOrder + 2) / 2;
+    void rampPairs(juce::dsp::AudioBlock<T>& block, const PairPosition* positions, int count) noexcept;
     static constexpr int rampRunLength = 8; // samples whose sums a ramp keeps in registers
     static constexpr int tileLength = 128;  // samples of one band's inputs copied at a time
 
@@ -112,8 +150,19 @@ private:
     int lastOrder = 1;
     int matrixOrder = 0;
 
-    FloatMatrix currentMatrix, previousMatrix, bandMatrix, previousBand;
+    FloatMatrix currentMatrix, previousMatrix;
     int capacity = 512; // the prepared block size; longer blocks go in pieces
+
+    // The band below and the band being built; they swap roles band by band.
+    BandRows bandScratch[2]{};
+
+    // Per matrix row, the band-local columns whose cells are not exactly
+    // zero, and per band what its rows have in common, of currentMatrix and
+    // of previousMatrix; and the plans made from them at each rebuild: the
+    // static product from the current rows, the ramp from the rows of both.
+    std::array<std::uint32_t, maximumChannels> currentNonZero{}, previousNonZero{};
+    std::array<BandPattern, maximumOrder + 1> currentPatterns{}, previousPatterns{};
+    BandPlans staticPlans{}, rampPlans{};
 
     // The block is rotated in place, band by band and tile by tile: the
     // inputs of one band over one tile are copied here first (rows past the
@@ -121,12 +170,18 @@ private:
     // and they stay in the first-level cache, however long the block.
     juce::AudioBuffer<T> bandInputs;
 
-    // The recursion's u, v, w coefficients depend on (l, m, n) only: built
-    // once per setOrder, band after band from l = 2, rows m, columns n.
-    std::vector<float> recursionU, recursionV, recursionW;
+    // Lanes of a ramped pairs band that carry no position read silence and
+    // write to the sink, as does the centre's second output.
+    std::array<T, tileLength> silence{}, sink{};
 
-    // Ramp scratch: per input of a band, the gains and steps of its column
-    // in register groups of output channels.
+    // The recursion's u, v, w coefficients depend on (l, m, n) only: built
+    // once per setOrder, band after band from l = 2, rows m, columns n (a
+    // register's worth of padding at the end).
+    std::vector<float> recursionU, recursionV, recursionW;
+    std::array<int, maximumOrder + 2> recursionOffsets{};
+
+    // Ramp scratch: per group of a band's outputs, the gains and steps of
+    // each input it reads, one lane per output.
     std::vector<Lanes<T>> rampGains, rampSteps;
 
     Matrix3 rx{}, ry{}, rz{}, rxy{}, rotation{}, firstOrderMatrix{}, relativeMatrix{};

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 
 namespace
@@ -505,6 +507,150 @@ TEST(AmbiRotator, BlocksLongerThanPreparedAreRotatedInPieces)
     }
 }
 
+// Rotations whose bands have every kind of zero structure: none (general
+// angles), the m/-m pairs (a yaw alone, a flipped yaw, yaw multiples of 90
+// degrees), a diagonal (the flips alone: angles of -0), and the half of each
+// band a pitch or a roll alone leaves zero; turns by multiples of 90 degrees
+// about every axis. A ramp runs from each row to the next.
+const std::vector<Angles> structureTable = {
+    {30.0f, -20.0f, 10.0f},  {30.0f, 0.0f, 0.0f},   {-30.0f, 0.0f, 0.0f},    {-0.0f, -0.0f, -0.0f},
+    {90.0f, 0.0f, 0.0f},     {180.0f, 0.0f, 0.0f},  {-90.0f, -0.0f, 0.0f},   {0.0f, 0.0f, 0.0f},
+    {0.0f, 25.0f, 0.0f},     {0.0f, 0.0f, -70.0f},  {0.0f, 90.0f, 0.0f},     {0.0f, 0.0f, 180.0f},
+    {90.0f, 90.0f, 0.0f},    {180.0f, 0.0f, 90.0f}, {90.0f, -90.0f, 180.0f}, {-123.4f, 0.0f, 0.0f},
+    {-123.4f, 17.9f, 88.8f}, {0.1f, 0.0f, 0.0f},    {170.1f, 44.4f, -5.6f},  {-0.0f, 0.0f, -0.0f},
+};
+
+// The dense band product, written out: every output channel of a band sums,
+// from +0 in increasing input channel order, coefficient times input over
+// all the band's inputs (silent past the block's channels); ramped, every
+// coefficient starts at the previous matrix and adds its step per sample.
+template <typename T>
+juce::AudioBuffer<T> denseBandProduct(const juce::AudioBuffer<T>& input, const zu::FloatMatrix& previous,
+                                      const zu::FloatMatrix& current, int order, bool ramp)
+{
+    const int channels = input.getNumChannels(), length = input.getNumSamples();
+    juce::AudioBuffer<T> output(channels, length);
+    output.clear();
+    for (int j = 0; j < juce::jmin(channels, zu::channelsForOrder(order)); ++j)
+    {
+        const int l = zu::orderOfChannel(j);
+        std::vector<T> gains, steps;
+        for (int i = zu::channelsForOrder(l - 1); i < zu::channelsForOrder(l); ++i)
+        {
+            const T start = (T)(ramp ? previous(j, i) : current(j, i));
+            gains.push_back(start);
+            steps.push_back(((T)current(j, i) - start) / (T)length);
+        }
+        for (int s = 0; s < length; ++s)
+        {
+            T sum = 0;
+            for (size_t k = 0; k < gains.size(); ++k)
+            {
+                const int i = zu::channelsForOrder(l - 1) + (int)k;
+                sum += gains[k] * (i < channels ? input.getSample(i, s) : T(0));
+                gains[k] += steps[k];
+            }
+            output.setSample(j, s, sum);
+        }
+    }
+    return output;
+}
+
+template <typename T>
+void expectDenseBandProduct(int order, int channels, int length)
+{
+    AmbiRotator<T> rotator;
+    rotator.prepare({48000.0, (juce::uint32)length, (juce::uint32)channels});
+    rotator.setOrder(order);
+    rotator.order = order;
+    juce::AudioBuffer<T> buffer(channels, length), input;
+
+    for (size_t row = 0; row < structureTable.size(); ++row)
+        for (bool ramp : {true, false}) // to this row's angles, then staying there
+        {
+            setTargets(rotator, structureTable[row]);
+            zu::testing::fillNoise(buffer, T(1), (std::uint32_t)(row * 2 + (ramp ? 1 : 0)));
+            input.makeCopyOf(buffer);
+            juce::dsp::AudioBlock<T> block(buffer);
+            rotator.process(block);
+
+            // The first row ramps from the identity of the construction.
+            const auto expected =
+                denseBandProduct(input, rotator.getPreviousMatrix(), rotator.getCurrentMatrix(), order, ramp);
+            for (int ch = 0; ch < channels; ++ch)
+                ASSERT_EQ(std::memcmp(buffer.getReadPointer(ch), expected.getReadPointer(ch),
+                                      sizeof(T) * (size_t)length),
+                          0)
+                    << "order " << order << ", " << channels << " channels, " << length << " samples, "
+                    << (ramp ? "ramp to " : "static at ") << describe(structureTable[row]) << ", channel "
+                    << ch << ": " << buffer.getSample(ch, 0) << " for " << expected.getSample(ch, 0)
+                    << " at sample 0";
+        }
+}
+
+TEST(AmbiRotator, EveryRotationIsTheDenseBandProductBitForBit)
+{
+    // Skipping the cells that are exactly zero, a band of pairs or a
+    // diagonal of its own, must give the dense product's numbers, static and
+    // ramped, in lengths that leave every kind of remainder.
+    for (int order = 1; order <= 7; ++order)
+        for (int length : {1, 3, 17, 67, 131})
+        {
+            expectDenseBandProduct<float>(order, zu::channelsForOrder(order), length);
+            expectDenseBandProduct<double>(order, zu::channelsForOrder(order), length);
+        }
+
+    // A block narrower than the order: the inputs past it are silent.
+    expectDenseBandProduct<float>(3, 10, 67);
+    expectDenseBandProduct<double>(7, 40, 17);
+}
+
+TEST(AmbiRotator, AnInputReachesOnlyTheOutputsItsCellsAreNotZeroFor)
+{
+    // Cells that are exactly zero are not read: an infinite input shows which
+    // outputs read it. A yaw alone mixes only m with -m, the flips alone
+    // (angles -0) only pass each channel on, and a pitch alone keeps the
+    // components of negative degree (odd in y) apart from the others.
+    struct Case
+    {
+        Angles angles;
+        const char* reads;
+    };
+    const Case cases[] = {{{30.0f, 0.0f, 0.0f}, "own channel and its m/-m partner"},
+                          {{-0.0f, -0.0f, -0.0f}, "own channel"},
+                          {{0.0f, 25.0f, 0.0f}, "its band's channels of the same sign class of m"}};
+    constexpr int order = 7, length = 37;
+
+    for (const auto& c : cases)
+        for (int input : {0, 2, 5, 13, 24, 30, 47, 55})
+        {
+            AmbiRotator<float> rotator;
+            rotator.prepare({48000.0, length, 64});
+            rotator.setOrder(order);
+            settle(rotator, c.angles, order);
+            juce::AudioBuffer<float> buffer(64, length);
+            zu::testing::fillNoise(buffer, 1.0f, (std::uint32_t)input);
+            for (int s = 0; s < length; ++s)
+                buffer.setSample(input, s, std::numeric_limits<float>::infinity());
+            juce::dsp::AudioBlock<float> block(buffer);
+            rotator.process(block);
+
+            const int l = zu::orderOfChannel(input), centre = l * l + l, m = input - centre;
+            for (int ch = 0; ch < 64; ++ch)
+            {
+                const int n = ch - centre;
+                const bool sameBand = zu::orderOfChannel(ch) == l;
+                const bool reads = c.angles.pitch != 0.0f ? sameBand && ((n < 0) == (m < 0))
+                                   : c.angles.yaw != 0.0f ? sameBand && (n == m || n == -m)
+                                                          : ch == input;
+                for (int s : {0, length - 1})
+                    ASSERT_EQ(std::isfinite(buffer.getSample(ch, s)), !reads)
+                        << describe(c.angles) << ", input " << input << " reaches channel " << ch
+                        << "; expected: " << c.reads;
+            }
+        }
+}
+
 TEST(AmbiRotator, NeitherProcessingNorRebuildingAllocates)
 {
     AmbiRotator<float> rotator;
@@ -515,6 +661,7 @@ TEST(AmbiRotator, NeitherProcessingNorRebuildingAllocates)
     zu::testing::fillNoise(buffer, 0.5f, 1);
     juce::dsp::AudioBlock<float> block(buffer);
 
+    // Every kind of band plan, ramped and static.
     zu::testing::AllocationGuard guard;
     for (int k = 0; k < 4; ++k)
     {
@@ -523,6 +670,12 @@ TEST(AmbiRotator, NeitherProcessingNorRebuildingAllocates)
         rotator.process(block);
         rotator.computeMatrix(1.0f, 2.0f, 3.0f, 10);
         (void)rotator.getRelativeAngles(1.0f, 2.0f, 3.0f);
+    }
+    for (const auto& a : structureTable)
+    {
+        setTargets(rotator, a);
+        rotator.process(block);
+        rotator.process(block);
     }
     EXPECT_EQ(guard.allocations(), 0u);
 }

@@ -31,6 +31,19 @@ TEST(Slider_reverse, TypedAnglesAreWrappedIntoPlusMinus180)
     EXPECT_DOUBLE_EQ(slider.getValueFromText(juce::String::fromUTF8(" 200\xc2\xb0")), -160.0);
 }
 
+TEST(Slider_reverse, ATextThatIsNoFiniteNumberLeavesTheDialWhereItIs)
+{
+    zu::Slider_reverse slider;
+    slider.setRange(-180.0, 180.0, 0.1);
+    slider.setTextValueSuffix(juce::String::fromUTF8("\xc2\xb0"));
+    slider.setValue(-42.5);
+
+    for (const auto* text : {"nan", "-nan", "inf", "-inf", "1e999", "", "abc"})
+        EXPECT_DOUBLE_EQ(slider.getValueFromText(text), -42.5) << '"' << text << '"';
+    EXPECT_DOUBLE_EQ(slider.getValueFromText(juce::String::fromUTF8("\xc2\xb0")), -42.5);
+    EXPECT_DOUBLE_EQ(slider.getValueFromText("1e3"), -80.0) << "an exponent is read, then wrapped";
+}
+
 TEST(Slider_reverse, TypedAnglesWrapBeforeTheAttachedParameterClampsThem)
 {
     juce::AudioParameterFloat azimuth(juce::ParameterID{"azimuth", 1}, "Azimuth",

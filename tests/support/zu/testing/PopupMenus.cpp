@@ -29,6 +29,20 @@ juce::Component* openPopupMenu()
     return nullptr;
 }
 
+juce::Component* waitForPopupMenu(int timeoutMs)
+{
+    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+    for (;;)
+    {
+        dispatchPendingMessages();
+        if (auto* menu = openPopupMenu())
+            return menu;
+        if (juce::Time::getMillisecondCounter() >= until)
+            return nullptr;
+        juce::Thread::sleep(5);
+    }
+}
+
 juce::StringArray menuItemTexts(juce::Component& menu)
 {
     juce::StringArray texts;

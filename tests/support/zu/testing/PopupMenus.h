@@ -9,6 +9,12 @@ namespace zu::testing
     the modal component on top while it is shown. Message thread. */
 juce::Component* openPopupMenu();
 
+/** The framework's pop-up menu once it is open, running the message loop
+    until then, as long as `timeoutMs` at the most (null after that): a menu
+    opened by a click may show only after messages are handled, and late
+    when allocation is slow. Message thread. */
+juce::Component* waitForPopupMenu(int timeoutMs = 5000);
+
 /** The texts of an open menu's items, top to bottom. */
 juce::StringArray menuItemTexts(juce::Component& menu);
 

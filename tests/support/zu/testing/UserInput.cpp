@@ -27,6 +27,12 @@ juce::ComponentPeer& UserInput::peer() const
 
 void UserInput::send(juce::Point<float> position, juce::ModifierKeys buttonsAndKeys)
 {
+    deliver(position, buttonsAndKeys);
+    dispatchPendingMessages();
+}
+
+void UserInput::deliver(juce::Point<float> position, juce::ModifierKeys buttonsAndKeys)
+{
     auto& window = peer().getComponent();
     const auto inPeer = window.getLocalPoint(&component, position);
     // The framework asks the windowing system where the pointer is (whether
@@ -37,7 +43,6 @@ void UserInput::send(juce::Point<float> position, juce::ModifierKeys buttonsAndK
     peer().handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inPeer, buttonsAndKeys,
                             juce::MouseInputSource::defaultPressure,
                             juce::MouseInputSource::defaultOrientation, time);
-    dispatchPendingMessages();
 }
 
 void UserInput::move(juce::Point<float> position)
@@ -80,8 +85,14 @@ void UserInput::rightClick(juce::Point<float> position)
 {
     time += pauseBetweenClicksMs;
     move(position);
-    send(position, juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier));
-    send(position, {});
+    // Press and release as one quick click, no message handled between them:
+    // a menu the press opens takes a release it sees more than 250 ms after
+    // opening as the end of a press-drag-release (choosing the item under the
+    // pointer, or closing), and painting the new menu first can take that
+    // long when allocation is slow.
+    deliver(position, juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier));
+    deliver(position, {});
+    dispatchPendingMessages();
 }
 
 void UserInput::doubleClick(juce::Point<float> position)

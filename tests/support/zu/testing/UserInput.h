@@ -36,6 +36,7 @@ public:
 
 private:
     void send(juce::Point<float> position, juce::ModifierKeys buttonsAndKeys);
+    void deliver(juce::Point<float> position, juce::ModifierKeys buttonsAndKeys);
     juce::ComponentPeer& peer() const;
 
     juce::Component& component;
