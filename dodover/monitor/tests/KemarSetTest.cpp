@@ -1,10 +1,7 @@
 #include "monitor/tests/KemarSetSupport.h"
 #include "monitor/tests/MonitorTestSupport.h"
-#include "zu/Acn.h"
-#include "zu/testing/Ambisonics.h"
 
 #include <gtest/gtest.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
 #include <iostream>
@@ -15,84 +12,6 @@ namespace
 using namespace zu::monitor;
 using namespace zu::monitor::testing;
 
-const float crossovers[] = {690, 1250, 1831, 2423, 3022, 3610, 4203, 4877, 5481, 6086};
-
-struct Spectrum
-{
-    explicit Spectrum(int length)
-        : fft(juce::roundToInt(std::log2((double)juce::nextPowerOfTwo(2 * length)))),
-          work(2 * (std::size_t)fft.getSize())
-    {
-    }
-
-    // Magnitudes of bins 0 .. size / 2.
-    std::vector<float> of(const float* response, int length)
-    {
-        std::fill(work.begin(), work.end(), 0.0f);
-        std::copy(response, response + length, work.begin());
-        fft.performFrequencyOnlyForwardTransform(work.data(), true);
-        return {work.begin(), work.begin() + fft.getSize() / 2 + 1};
-    }
-
-    juce::dsp::FFT fft;
-    std::vector<float> work;
-};
-
-struct Band
-{
-    double lowest, highest; // Hz
-};
-
-struct DecodingError
-{
-    double left = 0.0, right = 0.0; // dB
-};
-
-// How far the set, decoded at every measured direction (the left ear with
-// the harmonics of the direction, the right ear mirrored by the signs), is
-// from the measurements in magnitude within each band: the energy of the
-// magnitude differences over the measured energy, in dB.
-std::vector<DecodingError> decodingErrors(const juce::AudioBuffer<float>& set, int order,
-                                          const std::vector<KemarMeasurement>& measurements, double rate,
-                                          const std::vector<Band>& bands)
-{
-    const int length = set.getNumSamples();
-    Spectrum spectrum(length);
-    const double binWidth = rate / spectrum.fft.getSize();
-    std::vector<std::array<double, 4>> sums(bands.size()); // difference and reference per ear
-    std::vector<float> decoded((std::size_t)length);
-    for (const auto& measurement : measurements)
-    {
-        const auto harmonics = zu::testing::encodeDirection(
-            order, zu::testing::directionFromDegrees(measurement.azimuth, measurement.elevation));
-        for (int ear = 0; ear < 2; ++ear)
-        {
-            std::fill(decoded.begin(), decoded.end(), 0.0f);
-            for (int c = 0; c < set.getNumChannels(); ++c)
-            {
-                const auto gain = (float)(harmonics[(std::size_t)c] * (ear == 0 ? 1 : zu::leftRightSign(c)));
-                const float* h = set.getReadPointer(c);
-                for (int t = 0; t < length; ++t)
-                    decoded[(std::size_t)t] += gain * h[t];
-            }
-            const auto& measured = ear == 0 ? measurement.left : measurement.right;
-            const auto a = spectrum.of(decoded.data(), length);
-            const auto b = spectrum.of(measured.data(), (int)measured.size());
-            for (std::size_t i = 0; i < bands.size(); ++i)
-                for (auto k = (std::size_t)std::ceil(bands[i].lowest / binWidth);
-                     k <= (std::size_t)std::floor(bands[i].highest / binWidth); ++k)
-                {
-                    sums[i][(std::size_t)ear] += (a[k] - b[k]) * (a[k] - b[k]);
-                    sums[i][2 + (std::size_t)ear] += b[k] * b[k];
-                }
-        }
-    }
-    std::vector<DecodingError> errors;
-    for (const auto& sum : sums)
-        errors.push_back({10.0 * std::log10(sum[0] / sum[2]), 10.0 * std::log10(sum[1] / sum[3])});
-    return errors;
-}
-
 // Orders 1 to 10, from 100 Hz (below which the measurements carry little)
 // up to the order's crossover. KEMAR's measurements themselves limit this:
 // the best least-squares fit of order N to them does no better (about -13 dB
@@ -100,48 +19,21 @@ std::vector<DecodingError> decodingErrors(const juce::AudioBuffer<float>& set, i
 // near -13 dB from order 2 on. Below 690 Hz (the first crossover, inside
 // every band) the error shrinks with the order; order 8's 82 loudspeakers
 // for 81 harmonics make its decoder raise the renderer's interpolation error.
-const double ownBandBound[] = {-17.5, -12.0, -11.5, -11.5, -10.5, -11.5, -11.5, -11.0, -12.5, -12.0};
-const double lowBandBound[] = {-17.5, -18.5, -20.5, -24.0, -24.0, -27.0, -27.5, -26.0, -29.0, -29.5};
-
 TEST(KemarSet, EachOrderDecodedAtTheMeasuredDirectionsMatchesBothEarsBelowItsCrossover)
 {
-    const auto& storage = kemarSetStorage();
-    for (int rate : {48000, 192000})
-    {
-        const auto measurements = kemarMeasurements(rate);
-        ASSERT_EQ(measurements.size(), 710u);
-        double lowestOrderError = 0.0;
-        for (int order = 1; order <= 10; ++order)
-        {
-            SCOPED_TRACE("order " + juce::String(order) + " at " + juce::String(rate));
-            const auto set = storage.read(kemarSetName(), order, rate);
-            ASSERT_TRUE(set.has_value());
-            const auto errors = decodingErrors(*set, order, measurements, rate,
-                                               {{100.0, crossovers[order - 1]}, {100.0, crossovers[0]}});
-            std::cout << "KEMAR order " << order << " at " << rate << " Hz: " << errors[0].left << " / "
-                      << errors[0].right << " dB to the crossover, " << errors[1].left << " / "
-                      << errors[1].right << " dB to 690 Hz\n";
-            EXPECT_LT(errors[0].left, ownBandBound[order - 1]);
-            EXPECT_LT(errors[0].right, ownBandBound[order - 1]);
-            EXPECT_LT(errors[1].left, lowBandBound[order - 1]);
-            EXPECT_LT(errors[1].right, lowBandBound[order - 1]);
-            if (order == 1)
-                lowestOrderError = errors[1].left;
-            if (order == 10)
-            {
-                EXPECT_LT(errors[1].left, lowestOrderError - 10.0);
-            }
-        }
-    }
+    const std::array<double, 10> own = {-17.5, -12.0, -11.5, -11.5, -10.5, -11.5, -11.5, -11.0, -12.5, -12.0};
+    const std::array<double, 10> low = {-17.5, -18.5, -20.5, -24.0, -24.0, -27.0, -27.5, -26.0, -29.0, -29.5};
+    expectDecodedSetNearMeasurements(kemarSet(), {48000, 192000}, kemarMeasurements, 710,
+                                     {own, own, low, low}, "KEMAR");
 }
 
 struct KemarMonitor : MonitorUnderTest
 {
-    KemarMonitor() : MonitorUnderTest(vst3Host(), kemarSetBase())
+    KemarMonitor() : MonitorUnderTest(vst3Host(), kemarSet().base)
     {
-        kemarSetStorage(); // converted before the set is loaded
+        kemarSet().storage(); // converted before the set is loaded
         set("method", 3.0f);
-        processor->parameters.state.setProperty("currentHRTF", kemarSetName(), nullptr);
+        processor->parameters.state.setProperty("currentHRTF", kemarSet().name, nullptr);
         processor->prepareToPlay(48000.0, 512);
     }
 

@@ -157,6 +157,21 @@ TEST(SofaReader, AReaderThatCrashesHangsOrHogsMemoryIsARefusalWithinItsLimits)
     }
 }
 
+// The reader's own largest array, the responses, beyond its address space:
+// a refusal with the reason, not the reader's end.
+TEST(SofaReader, ResponsesBeyondTheReadersAddressSpaceAreRefusedWithTheReason)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitised reader's address space is not limited";
+#endif
+    SofaReaderSettings settings;
+    settings.addressSpaceBytes = std::uint64_t(160) << 20; // the responses take 256 MiB
+    const auto outcome = readSofaFile(testSofa("memory-hungry.sofa"), {}, settings);
+    EXPECT_FALSE(outcome.measurements.has_value());
+    EXPECT_EQ(outcome.reason,
+              "The file could not be read safely: reading it needs more memory than allowed.");
+}
+
 TEST(SofaReader, AStopRequestKillsTheReaderAtOnce)
 {
     SofaReaderSettings settings;

@@ -244,6 +244,9 @@ def write_classes(at, sphere, count):
     case("three-receivers.sofa", "converts", "")
     huge(at("huge-dimensions.sofa"))
     case("huge-dimensions.sofa", "refused", "too many measurements or too long responses")
+    # Within every limit, but its responses (256 MiB as floats) do not fit a
+    # reader held to less; read by the reader's tests only.
+    memory_hungry(at("memory-hungry.sofa"))
 
     # Distances.
     far = list(sphere)
@@ -364,6 +367,25 @@ def huge(path):
         v = sofa.createVariable("Data.SamplingRate", "f8", ("I",))
         v[:] = [RATE]
         sofa.createVariable("SourcePosition", "f8", ("M", "C"), chunksizes=(1024, 3))
+
+
+def memory_hungry(path):
+    """1024 measurements of 32768 samples at 192 kHz, the most response
+    values the limits allow; the responses are not written (nothing reads
+    them before they are refused)."""
+    measurements, length = 1024, 32768
+    with netCDF4.Dataset(path, "w", format="NETCDF4") as sofa:
+        for name, value in [("Conventions", "SOFA"), ("SOFAConventions", "SimpleFreeFieldHRIR"), ("DataType", "FIR")]:
+            sofa.setncattr(name, value)
+        for name, size in [("I", 1), ("C", 3), ("R", 2), ("N", length), ("M", measurements)]:
+            sofa.createDimension(name, size)
+        sofa.createVariable("Data.IR", "f8", ("M", "R", "N"), chunksizes=(64, 1, length))
+        v = sofa.createVariable("Data.SamplingRate", "f8", ("I",))
+        v[:] = [192000.0]
+        v = sofa.createVariable("SourcePosition", "f8", ("M", "C"))
+        v.setncattr("Type", "spherical")
+        v.setncattr("Units", "degree, degree, metre")
+        v[:] = [[float(m % 64) * 5.625, float(m // 64) * 10.0 - 75.0, RADIUS] for m in range(measurements)]
 
 
 if __name__ == "__main__":
