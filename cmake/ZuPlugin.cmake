@@ -70,8 +70,11 @@ function(zu_add_plugin target)
             # JUCE in the module loads libX11 by name and unloads it with the
             # module, taking the names of what X11 still holds at exit with
             # it; loaded ahead, it stays, and its own leaks are suppressed.
+            # The host's MessageManagerLocks, taken on the message thread,
+            # leave their mutexes marked as held (see tsan.supp); after 64
+            # ThreadSanitizer's deadlock detector fails a check of its own.
             set_tests_properties(vst3host.${ARG_NAME} PROPERTIES
-                ENVIRONMENT "LD_PRELOAD=${ZU_SANITIZER_RUNTIME_PATH}:libX11.so.6")
+                ENVIRONMENT "LD_PRELOAD=${ZU_SANITIZER_RUNTIME_PATH}:libX11.so.6;TSAN_OPTIONS=detect_deadlocks=0")
         endif()
         # Steinberg's conformance suite, extensive mode: it fails on any
         # failed test of its own.

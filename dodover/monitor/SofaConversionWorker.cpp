@@ -1,5 +1,8 @@
 #include "monitor/SofaConversionWorker.h"
 
+#include <system_error>
+#include <thread>
+
 namespace zu::monitor
 {
 
@@ -85,8 +88,16 @@ bool SofaConversionWorker::request(const juce::String& sofaPath)
     handOver.sofaRequest.store(true);
 
     auto conversion = std::make_shared<Conversion>(handOver, storage, sofaPath, reader);
-    // The thread keeps the conversion alive for as long as it runs.
-    if (!juce::Thread::launch(juce::Thread::Priority::highest, [conversion] { conversion->run(); }))
+    // The thread keeps the conversion alive for as long as it runs. A thread
+    // of the standard library's, detached: the framework's self-deleting
+    // thread can free its own lock before the starting thread has released
+    // it when its work ends at once. (Linux gives a thread of ordinary
+    // scheduling no higher priority than this.)
+    try
+    {
+        std::thread([conversion] { conversion->run(); }).detach();
+    }
+    catch (const std::system_error&)
     {
         handOver.sofaRequest.store(false);
         return false;

@@ -36,7 +36,7 @@ struct SofaHandOver
 };
 
 /** Runs SOFA conversions on "SofaProcess" threads: each request starts one
-    (the framework's Thread::launch, highest priority) that converts the
+    (detached) that converts the
     file (convertSofaToAmbisonicHrirs) with a renderer of its own, hands the
     outcome over and ends.
 

@@ -2,12 +2,12 @@
 #include "deesser/BandDesign.h"
 
 #include "zu/testing/AllocationGuard.h"
+#include "zu/testing/Signals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-#include <random>
 #include <vector>
 
 namespace
@@ -24,15 +24,7 @@ CoefficientsPtr makeSet(const std::array<float, 6>& set)
     return new juce::dsp::IIR::Coefficients<float>(set);
 }
 
-std::vector<float> noise(int numSamples, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    std::vector<float> samples((size_t)numSamples);
-    for (auto& x : samples)
-        x = uniform(rng);
-    return samples;
-}
+using zu::testing::noiseSamples;
 
 void run(SmoothedIIRFilter& filter, std::vector<float>& samples, int start, int numSamples)
 {
@@ -47,7 +39,7 @@ TEST(SmoothedIIRFilter, MatchesThePlainBiquadWhileHolding)
     SmoothedIIRFilter filter(makeSet(lowPass));
     juce::dsp::IIR::Filter<float> reference(makeSet(lowPass));
 
-    auto samples = noise(5000, 1);
+    auto samples = noiseSamples(5000, 1);
     auto expected = samples;
     for (int start = 0; start < 5000; start += 1000)
         run(filter, samples, start, 1000);
@@ -70,7 +62,7 @@ TEST(SmoothedIIRFilter, GlidesForItsRampLengthThenHoldsTheNewSetExactly)
         filter.setRampLength(rampLength);
         filter.reset();
 
-        auto samples = noise(rampLength * 4, 2);
+        auto samples = noiseSamples(rampLength * 4, 2);
         run(filter, samples, 0, rampLength);
 
         *filter.coefficients = to;
@@ -87,7 +79,7 @@ TEST(SmoothedIIRFilter, GlidesForItsRampLengthThenHoldsTheNewSetExactly)
         // Once the glide is over, the filter is the plain biquad of the new
         // set (the state it carries decays within a few hundred samples).
         juce::dsp::IIR::Filter<float> reference(makeSet(to));
-        auto tail = noise(rampLength, 3);
+        auto tail = noiseSamples(rampLength, 3);
         auto expected = tail;
         for (int i = 0; i < 2000; ++i)
             reference.processSample(0.0f);
@@ -130,7 +122,7 @@ TEST(SmoothedIIRFilter, RecoversFromANonFiniteInputAndNeverAllocates)
 {
     SmoothedIIRFilter filter(makeSet(designLinkwitzRiley(3000.0f, sampleRate).lowPass));
     std::vector<float> bad(64, std::numeric_limits<float>::quiet_NaN());
-    auto good = noise(512, 4);
+    auto good = noiseSamples(512, 4);
 
     zu::testing::AllocationGuard guard;
     run(filter, bad, 0, 64);
@@ -143,7 +135,7 @@ TEST(SmoothedIIRFilter, RecoversFromANonFiniteInputAndNeverAllocates)
 TEST(SmoothedIIRFilter, LeavesTheSignalAloneForASetOfAnotherOrder)
 {
     SmoothedIIRFilter filter(juce::dsp::IIR::Coefficients<float>::makeFirstOrderLowPass(sampleRate, 1000.0f));
-    auto samples = noise(256, 5);
+    auto samples = noiseSamples(256, 5);
     const auto original = samples;
     run(filter, samples, 0, 256);
     EXPECT_EQ(samples, original);

@@ -1,6 +1,7 @@
 #include "monitor/sofa/SofaReaderProcess.h"
 #include "monitor/sofa/SofaLimits.h"
 #include "monitor/sofa/SofaReaderProtocol.h"
+#include "zu/SanitisedBuild.h"
 
 #include <cerrno>
 #include <chrono>
@@ -21,14 +22,6 @@ namespace zu::monitor
 
 namespace
 {
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitiser's shadow memory takes terabytes of address space, and its
-// checks time.
-constexpr bool sanitised = true;
-#else
-constexpr bool sanitised = false;
-#endif
 
 using Clock = std::chrono::steady_clock;
 
@@ -315,7 +308,7 @@ juce::File SofaReaderSettings::defaultProgram()
 
 double SofaReaderSettings::defaultSecondsFor(std::uint64_t fileBytes)
 {
-    return (sanitised ? 4.0 : 1.0) * (0.75 + (double)fileBytes / (32.0 * 1024.0 * 1024.0));
+    return (sanitisedBuild ? 4.0 : 1.0) * (0.75 + (double)fileBytes / (32.0 * 1024.0 * 1024.0));
 }
 
 SofaReadOutcome readSofaFile(const juce::String& path, const std::function<bool()>& shouldStop,
@@ -404,9 +397,12 @@ SofaReadOutcome readSofaFile(const juce::String& path, const std::function<bool(
     // The limits are in place before the reader sees a byte of the file.
     const auto seconds =
         settings.seconds > 0.0 ? settings.seconds : SofaReaderSettings::defaultSecondsFor(outcome.fileBytes);
-    const bool limited = limit(pid, RLIMIT_CPU, (rlim_t)std::ceil(seconds) + 1) &&
-                         limit(pid, RLIMIT_CORE, 0) && limit(pid, RLIMIT_FSIZE, 0) &&
-                         (sanitised || limit(pid, RLIMIT_AS, (rlim_t)settings.addressSpaceBytes));
+    // A sanitiser's runtime maps terabytes and writes files of its own: a
+    // sanitised reader keeps the time limits alone.
+    const bool limited =
+        limit(pid, RLIMIT_CPU, (rlim_t)std::ceil(seconds) + 1) && limit(pid, RLIMIT_CORE, 0) &&
+        (sanitisedBuild ||
+         (limit(pid, RLIMIT_FSIZE, 0) && limit(pid, RLIMIT_AS, (rlim_t)settings.addressSpaceBytes)));
     if (!limited)
     {
         reap(pid, true);

@@ -1,5 +1,6 @@
 #include "monitor/tests/MonitorTestSupport.h"
 #include "monitor/tests/SofaTestSupport.h"
+#include "zu/SanitisedBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -139,7 +140,7 @@ TEST(SofaConversionWorker, DestroyingTheProcessorDuringAConversionStopsItPromptl
     kemar.monitor.processor.reset();
     const std::chrono::duration<double> took = Clock::now() - started;
     std::cout << "Destroying the processor mid-conversion took " << took.count() * 1000.0 << " ms\n";
-    EXPECT_LT(took.count(), 0.1) << "seconds";
+    EXPECT_LT(took.count(), zu::sanitisedBuild ? 0.4 : 0.1) << "seconds";
     kemar.expectNoSetAndNoWorker();
 }
 
@@ -180,7 +181,8 @@ TEST(SofaConversionWorker, AStopAtAnyMomentOfAConversionEndsItWithinAHundredMill
         const std::chrono::duration<double> took = Clock::now() - started;
         EXPECT_TRUE(ended);
         worst = std::max(worst, took.count());
-        EXPECT_LT(took.count(), 0.1) << "seconds";
+        // A sanitiser makes every step several times slower.
+        EXPECT_LT(took.count(), zu::sanitisedBuild ? 0.4 : 0.1) << "seconds";
         EXPECT_FALSE(worker.isRunning());
         // Whole or not there (a conversion may finish before the stop).
         EXPECT_EQ(storage.setsFolder().getChildFile("MIT_KEMAR_normal_pinna").exists(),

@@ -6,6 +6,7 @@
 #include "monitor/SupportedRates.h"
 #include "monitor/tests/MonitorTestSupport.h"
 #include "monitor/tests/SofaTestSupport.h"
+#include "zu/SanitisedBuild.h"
 #include "zu/testing/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -96,11 +97,7 @@ SofaConversionOutcome convert(const juce::String& path, const juce::File& base)
     return convertSofaToAmbisonicHrirs(renderer, HrtfStorage(base), path, {});
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr double slower = 4.0;
-#else
-constexpr double slower = 1.0;
-#endif
+constexpr double slower = zu::sanitisedBuild ? 4.0 : 1.0;
 
 // The worst of what a run of cases cost.
 struct Figures
@@ -142,7 +139,7 @@ SofaConversionOutcome expectAsItsCaseSays(const Case& c, const juce::String& pat
 
     EXPECT_LT(outcome.readSeconds, c.seconds * slower);
     // A sanitised reader's memory is the sanitiser's (shadow, quarantine).
-    if (slower == 1.0)
+    if (!zu::sanitisedBuild)
     {
         EXPECT_LT((double)outcome.readerPeakBytes / 1048576.0, c.readerMebibytes);
     }

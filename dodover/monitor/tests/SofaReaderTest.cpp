@@ -5,6 +5,7 @@
 #include "monitor/sofa/SofaReaderProcess.h"
 #include "monitor/sofareader/SofaNetcdfReader.h"
 #include "monitor/tests/SofaTestSupport.h"
+#include "zu/SanitisedBuild.h"
 
 #include <gtest/gtest.h>
 #include <mysofa.h>
@@ -144,16 +145,15 @@ TEST(SofaReader, AReaderThatCrashesHangsOrHogsMemoryIsARefusalWithinItsLimits)
         const auto outcome = readSofaFile(testSofa("sphere.sofa"), {}, settings);
         EXPECT_FALSE(outcome.measurements.has_value());
         EXPECT_TRUE(outcome.reason.startsWith("The file could not be read safely: ")) << outcome.reason;
-#if defined(__SANITIZE_ADDRESS__)
-        // The sanitiser turns a crash into an exit, and its reports take time.
-        juce::ignoreUnused(c.reason);
-#else
-        EXPECT_TRUE(outcome.reason.contains(c.reason)) << outcome.reason;
-        EXPECT_LT(outcome.seconds, 0.7);
-#endif
-#if !defined(__SANITIZE_ADDRESS__)
-        EXPECT_LT(outcome.readerPeakBytes, settings.addressSpaceBytes) << "the reader's memory is limited";
-#endif
+        // A sanitiser turns a crash into an exit, its reports take time, and
+        // its reader's memory is not limited.
+        if (!zu::sanitisedBuild)
+        {
+            EXPECT_TRUE(outcome.reason.contains(c.reason)) << outcome.reason;
+            EXPECT_LT(outcome.seconds, 0.7);
+            EXPECT_LT(outcome.readerPeakBytes, settings.addressSpaceBytes)
+                << "the reader's memory is limited";
+        }
     }
 }
 
@@ -161,9 +161,8 @@ TEST(SofaReader, AReaderThatCrashesHangsOrHogsMemoryIsARefusalWithinItsLimits)
 // a refusal with the reason, not the reader's end.
 TEST(SofaReader, ResponsesBeyondTheReadersAddressSpaceAreRefusedWithTheReason)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "a sanitised reader's address space is not limited";
-#endif
+    if (zu::sanitisedBuild)
+        GTEST_SKIP() << "a sanitised reader's address space is not limited";
     SofaReaderSettings settings;
     settings.addressSpaceBytes = std::uint64_t(160) << 20; // the responses take 256 MiB
     const auto outcome = readSofaFile(testSofa("memory-hungry.sofa"), {}, settings);

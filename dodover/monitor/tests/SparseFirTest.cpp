@@ -3,25 +3,14 @@
 #include "monitor/UhjFirPhaseShifter.h"
 #include "monitor/tests/MonitorTestSupport.h"
 #include "zu/testing/AllocationGuard.h"
+#include "zu/testing/Signals.h"
 
 #include <gtest/gtest.h>
-
-#include <random>
 
 namespace
 {
 
 using namespace zu::monitor;
-
-std::vector<float> randomSignal(int length, std::uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-    std::vector<float> signal((size_t)length);
-    for (auto& x : signal)
-        x = noise(rng);
-    return signal;
-}
 
 // The convolution summed in double, the reference the filter must meet.
 std::vector<double> directConvolution(const std::vector<float>& x, const std::vector<float>& h)
@@ -44,7 +33,7 @@ TEST(SparseFir, EqualsTheDirectConvolutionForAnyResponseAndCallLength)
 {
     std::vector<float> delay(257, 0.0f);
     delay[128] = 1.0f;
-    auto sparse = randomSignal(600, 5); // longer than a chunk, with runs of zeros
+    auto sparse = zu::testing::noiseSamples(600, 5); // longer than a chunk, with runs of zeros
     for (size_t k = 0; k < sparse.size(); ++k)
         if (k % 3 != 0)
             sparse[k] = 0.0f;
@@ -58,7 +47,7 @@ TEST(SparseFir, EqualsTheDirectConvolutionForAnyResponseAndCallLength)
                           {"the Hilbert transformer", embeddedHilbert()},
                           {"600 taps, two thirds zero", sparse},
                           {"one tap at 0", {0.5f}}};
-    const auto input = randomSignal(5000, 9);
+    const auto input = zu::testing::noiseSamples(5000, 9);
 
     for (const auto& c : cases)
     {
@@ -86,7 +75,7 @@ TEST(SparseFir, EqualsTheDirectConvolutionForAnyResponseAndCallLength)
 TEST(SparseFir, ResetForgetsThePastAndNoResponseLeavesTheSignal)
 {
     const auto response = embeddedHilbert();
-    const auto input = randomSignal(700, 3);
+    const auto input = zu::testing::noiseSamples(700, 3);
 
     SparseFir filter;
     filter.setResponse(response.data(), (int)response.size());
@@ -116,7 +105,7 @@ TEST(UhjFirPhaseShifter, MatchesTheFrameworksConvolutionOfTheSameResponses)
     juce::AudioBuffer<float> inPhase(4, length), quadrature(4, length);
     for (int ch = 0; ch < 4; ++ch)
     {
-        const auto noise = randomSignal(length, (std::uint32_t)ch);
+        const auto noise = zu::testing::noiseSamples(length, (std::uint32_t)ch);
         inPhase.copyFrom(ch, 0, noise.data(), length);
         quadrature.copyFrom(ch, 0, noise.data(), length, 0.5f);
     }

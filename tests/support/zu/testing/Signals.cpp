@@ -47,6 +47,16 @@ bool allFinite(const juce::AudioBuffer<SampleType>& buffer)
     return true;
 }
 
+std::vector<float> noiseSamples(int numSamples, std::uint32_t seed)
+{
+    std::mt19937 engine(seed);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    std::vector<float> samples((size_t)numSamples);
+    for (auto& x : samples)
+        x = uniform(engine);
+    return samples;
+}
+
 template void fillNoise<float>(juce::AudioBuffer<float>&, float, std::uint32_t);
 template void fillNoise<double>(juce::AudioBuffer<double>&, double, std::uint32_t);
 template void fillSine<float>(juce::AudioBuffer<float>&, int, double, double, float);

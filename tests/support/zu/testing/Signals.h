@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace zu::testing
 {
@@ -10,6 +11,9 @@ namespace zu::testing
 /** Fills every channel with independent uniform noise in [-amplitude, amplitude]. */
 template <typename SampleType>
 void fillNoise(juce::AudioBuffer<SampleType>& buffer, SampleType amplitude, std::uint32_t seed);
+
+/** One channel of uniform noise in [-1, 1], as a plain array. */
+std::vector<float> noiseSamples(int numSamples, std::uint32_t seed);
 
 /** Independent uniform noise in [-amplitude, amplitude] on the channels of
     an order, silence on the channels above it. */
