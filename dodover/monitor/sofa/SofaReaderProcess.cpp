@@ -68,51 +68,25 @@ public:
     bool send(const void* data, std::size_t bytes)
     {
         const auto* p = static_cast<const char*>(data);
-        while (bytes > 0)
-        {
-            const auto sent = ::send(socket, p, bytes, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (sent > 0)
-            {
-                p += sent;
-                bytes -= (std::size_t)sent;
-            }
-            else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-            {
-                if (!waitFor(POLLOUT))
-                    return false;
-            }
-            else
-            {
-                failure = Failure::closed;
-                return false;
-            }
-        }
-        return true;
+        return transfer(bytes, POLLOUT,
+                        [&](std::size_t left)
+                        {
+                            const auto sent = ::send(socket, p, left, MSG_NOSIGNAL | MSG_DONTWAIT);
+                            p += sent > 0 ? sent : 0;
+                            return sent;
+                        });
     }
 
     bool receive(void* data, std::size_t bytes)
     {
         auto* p = static_cast<char*>(data);
-        while (bytes > 0)
-        {
-            const auto got = ::recv(socket, p, bytes, MSG_DONTWAIT);
-            if (got > 0)
-            {
-                p += got;
-                bytes -= (std::size_t)got;
-            }
-            else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-            {
-                if (!waitFor(POLLIN))
-                    return false;
-            }
-            else
-            {
-                failure = Failure::closed;
-                return false;
-            }
-        }
-        return true;
+        return transfer(bytes, POLLIN,
+                        [&](std::size_t left)
+                        {
+                            const auto got = ::recv(socket, p, left, MSG_DONTWAIT);
+                            p += got > 0 ? got : 0;
+                            return got;
+                        });
     }
 
     template <typename T>
@@ -125,6 +99,31 @@ public:
     Failure failure = Failure::none;
 
 private:
+    // Moves `bytes` with `step` (a non-blocking send or receive that returns
+    // what it moved), waiting for `event` whenever the socket has no room
+    // or nothing to give.
+    template <typename Step>
+    bool transfer(std::size_t bytes, short event, Step&& step)
+    {
+        while (bytes > 0)
+        {
+            const auto moved = step(bytes);
+            if (moved > 0)
+                bytes -= (std::size_t)moved;
+            else if (moved < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            {
+                if (!waitFor(event))
+                    return false;
+            }
+            else
+            {
+                failure = Failure::closed;
+                return false;
+            }
+        }
+        return true;
+    }
+
     bool waitFor(short events)
     {
         for (;;)
