@@ -20,36 +20,45 @@ namespace
 
 using namespace zu::monitor;
 
+// Moves `bytes` with `step` (a blocking read or write that returns what it
+// moved), going on after interruptions; false when the other side is gone.
+template <typename Step>
+bool transfer(std::size_t bytes, Step&& step)
+{
+    while (bytes > 0)
+    {
+        const auto moved = step(bytes);
+        if (moved < 0 && errno == EINTR)
+            continue;
+        if (moved <= 0)
+            return false;
+        bytes -= (std::size_t)moved;
+    }
+    return true;
+}
+
 bool receive(void* data, std::size_t bytes)
 {
     auto* p = static_cast<char*>(data);
-    while (bytes > 0)
-    {
-        const auto got = ::read(STDIN_FILENO, p, bytes);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        p += got;
-        bytes -= (std::size_t)got;
-    }
-    return true;
+    return transfer(bytes,
+                    [&](std::size_t left)
+                    {
+                        const auto got = ::read(STDIN_FILENO, p, left);
+                        p += got > 0 ? got : 0;
+                        return got;
+                    });
 }
 
 bool send(const void* data, std::size_t bytes)
 {
     const auto* p = static_cast<const char*>(data);
-    while (bytes > 0)
-    {
-        const auto sent = ::write(STDOUT_FILENO, p, bytes);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return false;
-        p += sent;
-        bytes -= (std::size_t)sent;
-    }
-    return true;
+    return transfer(bytes,
+                    [&](std::size_t left)
+                    {
+                        const auto sent = ::write(STDOUT_FILENO, p, left);
+                        p += sent > 0 ? sent : 0;
+                        return sent;
+                    });
 }
 
 int answer(const std::variant<SofaMeasurements, std::string>& result)

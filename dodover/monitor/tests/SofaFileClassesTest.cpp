@@ -24,25 +24,26 @@ using namespace zu::monitor;
 using namespace zu::monitor::testing;
 using Clock = std::chrono::steady_clock;
 
-// The largest resident size since the last reset, and the reset (Linux).
-std::uint64_t residentPeakBytes()
+// A size of /proc/self/status ("VmHWM:", "VmRSS:"), in bytes (Linux).
+std::uint64_t statusBytes(const std::string& field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stoull(line.substr(6)) * 1024;
+        if (line.rfind(field, 0) == 0)
+            return std::stoull(line.substr(field.size())) * 1024;
     return 0;
+}
+
+// The largest resident size since the last reset, and the reset.
+std::uint64_t residentPeakBytes()
+{
+    return statusBytes("VmHWM:");
 }
 
 std::uint64_t residentBytes()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stoull(line.substr(6)) * 1024;
-    return 0;
+    return statusBytes("VmRSS:");
 }
 
 void resetResidentPeak()
